@@ -1,0 +1,36 @@
+#pragma once
+// Keyboard input and the message pump: the 64-byte key queue fed from the window's key events
+// (a plain byte, or 0 followed by an extended code), the braille chord keyboard, and the waits
+// that keep the window alive. Every handler runs nested inside one of the pumping calls.
+
+#include <cstdint>
+#include <string>
+
+// Wake-up messages posted to the console window; they only end a pending message wait.
+constexpr int WakeSpeechStop = 1123;
+constexpr int WakeEngineSpeaking = 2980;
+constexpr int WakeKeyQueued = 78;
+
+bool ConsoleKeyPressed();  // opens the window, pumps, answers whether a byte is queued
+std::uint8_t ConsoleReadKey();  // waits for a byte and takes it from the queue
+void ConsolePeekKey(std::uint8_t& first, std::uint8_t& second);
+void ConsoleQueueKey(std::uint8_t byte);  // appends when room, always posts WakeKeyQueued
+void ConsolePumpMessages();  // handles every waiting window message
+void ConsoleWaitMessage();  // blocks until a window message arrives (does not handle it)
+void ConsoleDelay(unsigned milliseconds);  // sleeps, then pumps
+// Reads a line (echoed, backspace edits) until carriage return; returns the stored bytes
+// including the final CR LF.
+int ConsoleReadLine(std::string& line, int capacity);
+void ConsoleSetBrailleKeyboard(int mode);
+void ConsoleTone(std::uint16_t frequency);  // loops a square wave until ConsoleToneStop
+void ConsoleToneStop();
+
+// Posts a wake-up message to the console window; safe from any thread.
+void ConsolePostWakeup(int message);
+
+// Handler slots filled by other modules. The wave-output slot receives the block-done events
+// posted by the playback device; the braille slot turns a display key event into a key.
+using WaveDoneHandler = void (*)(std::intptr_t block);
+void ConsoleSetWaveDoneHandler(WaveDoneHandler handler);  // nullptr switches it off
+// Posts a block-done event for the pump to hand to the wave-output slot; safe from any thread.
+void ConsolePostWaveDone(std::intptr_t block);

@@ -1,0 +1,66 @@
+#pragma once
+// The console window: an 80 x 25 grid of character and attribute cells drawn in one window.
+// The planes are the truth; the window is painted from them. Coordinates given to and returned
+// by these operations are 1-based and relative to the current text window unless stated.
+// Writing, clearing and colour operations open the window on first use.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int ConsoleColumns = 80;
+constexpr int ConsoleRows = 25;
+
+// Creates the window (reading the "VIDEO" settings) unless it exists already.
+void ConsoleOpen();
+// Writes bytes at the cursor with the control-byte rules (bell, backspace, line feed, carriage
+// return; other control bytes ignored), wrapping and scrolling inside the text window.
+void ConsoleWriteText(const char* bytes, std::size_t count);
+// The program's standard output: writes the text (ConsoleWriteText) and lets pending window
+// messages run, so what was written shows at once.
+void ConsoleWrite(std::string_view text);
+// ConsoleWrite of the text followed by a line end.
+void ConsoleWriteLn(std::string_view text = {});
+
+void ConsoleGotoXY(int column, int row);  // clamped to the text window
+int ConsoleWhereX();
+int ConsoleWhereY();
+void ConsoleClearScreen();
+void ConsoleClearToEol();
+void ConsoleSetTextColor(int index);  // ignored when "CORESFIXAS" is set
+void ConsoleSetBackColor(int index);
+// The current attribute byte (background << 4 | foreground) and its direct replacement; used
+// by widgets that save and restore what they cover.
+std::uint8_t ConsoleTextAttr();
+void ConsoleSetTextAttr(std::uint8_t attribute);
+// Makes the rectangle (absolute 1-based columns and rows, inclusive) the text window; the
+// cursor goes to its top-left cell.
+void ConsoleSetWindow(int left, int top, int right, int bottom);
+struct ConsoleRect {
+  int left, top, right, bottom;  // absolute, 1-based, inclusive
+};
+ConsoleRect ConsoleGetWindow();
+
+std::uint8_t ConsoleCharAt(int column, int row);
+std::uint8_t ConsoleAttrAt(int column, int row);
+// Puts a character with an attribute into a cell and draws it, without moving the cursor.
+void ConsolePutCell(int column, int row, std::uint8_t character, std::uint8_t attribute);
+
+void ConsoleSetTitle(std::string_view text);
+std::string ConsoleTitle();
+void ConsoleCopyText(std::string_view text);
+// The clipboard's text cut to capacity - 1 bytes; empty when it holds no text.
+std::string ConsolePasteText(std::size_t capacity);
+
+struct ConsoleDate {
+  std::uint16_t year, month, day, dayOfWeek;  // dayOfWeek: 0 Sunday .. 6 Saturday
+};
+struct ConsoleTime {
+  std::uint16_t hour, minute, second, hundredths;
+};
+ConsoleDate ConsoleGetDate();
+ConsoleTime ConsoleGetTime();
+
+// Ends the program: discards queued keys, destroys the window and exits the process.
+[[noreturn]] void ConsoleClose();

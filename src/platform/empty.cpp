@@ -1,0 +1,1 @@
+// Keeps the core library non-empty while the tree is being filled.
