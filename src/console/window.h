@@ -62,5 +62,11 @@ struct ConsoleTime {
 ConsoleDate ConsoleGetDate();
 ConsoleTime ConsoleGetTime();
 
+bool ConsoleHasFocus();  // the window is the foreground window
+int ConsolePixelWidth();  // width of the window's client area in pixels
+// Draws a 24-bit RGB picture (width x height) stretched to twice its size with its top-left
+// corner at pixel (x, y); it stays until the next full repaint.
+void ConsoleDrawPicture(const std::uint8_t* rgb, int width, int height, int x, int y);
+
 // Ends the program: discards queued keys, destroys the window and exits the process.
 [[noreturn]] void ConsoleClose();

@@ -21,5 +21,3 @@ bool DirectoryExists(std::string_view path);  // by the reading rules
 std::vector<std::string> ListFiles(std::string_view pattern);
 bool ChangeDirectory(std::string_view path);  // the user's root; false when it is missing
 std::string CurrentDirectory();
-std::string Utf8FromCp1252(std::string_view text);
-std::string Cp1252FromUtf8(std::string_view text);  // characters outside 1252 are dropped

@@ -1,0 +1,10 @@
+#pragma once
+// Windows-1252 <-> UTF-8 at the boundaries (window, clipboard, file names).
+
+#include <string>
+#include <string_view>
+
+std::string Utf8FromCp1252(std::string_view text);
+// Characters outside Windows-1252 are dropped. strict: answers an empty optional-like false
+// through valid when the input is not valid UTF-8 (used for file names read from disk).
+std::string Cp1252FromUtf8(std::string_view text, bool* valid = nullptr);
