@@ -1,0 +1,85 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProcessStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* scratch = std::getenv("TECORA_TEST_SCRATCH");
+    ASSERT_NE(scratch, nullptr);
+    folder = fs::path(scratch) / "process" /
+             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(folder);
+    fs::create_directories(folder / "work dir");
+    // A program that records its arguments, one per line, and where it ran.
+    echoArgs = folder / "echo args.sh";
+    std::ofstream(echoArgs) << "#!/bin/sh\n"
+                               "out=\"$0.out\"\n"
+                               "pwd > \"$out.tmp\"\n"
+                               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
+                               "mv \"$out.tmp\" \"$out\"\n";
+    fs::permissions(echoArgs, fs::perms::owner_all);
+  }
+
+  // What the started program wrote, once it has finished (empty after 5 s without it).
+  static std::string waitForOutput(const fs::path& file) {
+    for (int i = 0; i < 500 && !fs::exists(file); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path folder;
+  fs::path echoArgs;
+};
+
+TEST_F(ProcessStartTest, ArgumentsReachTheProgramLiterallyWithoutAShell) {
+  const int pid = ProcessStart(echoArgs.string(),
+                               {"one two", "$(touch pwned)", "a;b", "*", "\"q\""},
+                               (folder / "work dir").string());
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(waitForOutput(echoArgs.string() + ".out"),
+            (folder / "work dir").string() + "\none two\n$(touch pwned)\na;b\n*\n\"q\"\n");
+  EXPECT_FALSE(fs::exists(folder / "work dir" / "pwned"));
+}
+
+TEST_F(ProcessStartTest, BareNameIsLookedUpInPath) {
+  ASSERT_GT(ProcessStart("sh", {"-c", "echo found > marker"}, folder.string()), 0);
+  EXPECT_EQ(waitForOutput(folder / "marker"), "found\n");
+}
+
+TEST_F(ProcessStartTest, FailuresAnswerZero) {
+  EXPECT_EQ(ProcessStart((folder / "no such program").string(), {}), 0);
+  EXPECT_EQ(ProcessStart("no-such-program-anywhere-xyz", {}), 0);
+  EXPECT_EQ(ProcessStart(echoArgs.string(), {}, (folder / "missing dir").string()), 0);
+  EXPECT_EQ(ProcessStart("", {}), 0);
+  fs::permissions(echoArgs, fs::perms::owner_read);
+  EXPECT_EQ(ProcessStart(echoArgs.string(), {}), 0);
+}
+
+TEST_F(ProcessStartTest, FinishedChildIsReapedNotLeftAsZombie) {
+  const int pid = ProcessStart("true", {});
+  ASSERT_GT(pid, 0);
+  const fs::path entry = "/proc/" + std::to_string(pid);
+  for (int i = 0; i < 500 && fs::exists(entry); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(fs::exists(entry));
+}
+
+}  // namespace
