@@ -14,6 +14,15 @@ constexpr int WakeKeyQueued = 78;
 bool ConsoleKeyPressed();  // opens the window, pumps, answers whether a byte is queued
 std::uint8_t ConsoleReadKey();  // waits for a byte and takes it from the queue
 void ConsolePeekKey(std::uint8_t& first, std::uint8_t& second);
+// Modifier keys that were held when the key of the byte last taken by ConsoleReadKey was
+// pressed (kept with the queued bytes, so keys typed ahead keep their own). With Ctrl and a
+// function key the logo key counts as Alt (Ctrl+Super+Fn stands for Ctrl+Alt+Fn).
+struct KeyModifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+KeyModifiers ConsoleKeyModifiers();
 void ConsoleQueueKey(std::uint8_t byte);  // appends when room, always posts WakeKeyQueued
 void ConsolePumpMessages();  // handles every waiting window message
 void ConsoleWaitMessage();  // blocks until a window message arrives (does not handle it)

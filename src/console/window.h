@@ -67,6 +67,14 @@ int ConsolePixelWidth();  // width of the window's client area in pixels
 // Draws a 24-bit RGB picture (width x height) stretched to twice its size with its top-left
 // corner at pixel (x, y); it stays until the next full repaint.
 void ConsoleDrawPicture(const std::uint8_t* rgb, int width, int height, int x, int y);
+// Draws text over the window in the console font magnified factor times: its top edge is the top
+// of screen row `row` (1-based, absolute), its left edge `cell` magnified cells from the left
+// border; colours from the attribute through the colour map, background opaque. It stays until
+// the next full repaint. Used by the magnified line.
+void ConsoleDrawMagnified(int row, int cell, std::string_view text, int factor,
+                          std::uint8_t attribute);
+// Makes the whole window repaint from the screen planes at once (removes anything drawn over it).
+void ConsoleRepaint();
 
 // Ends the program: discards queued keys, destroys the window and exits the process.
 [[noreturn]] void ConsoleClose();
