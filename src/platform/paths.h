@@ -9,15 +9,23 @@
 #include <string_view>
 #include <vector>
 
-std::string NativePath(std::string_view path);      // for writing, creating, changing into
-std::string NativeReadPath(std::string_view path);  // for reading an existing file or folder
-std::string DataRoot();
-std::string InstalledDataRoot();
-std::string ExecutableFolder();
+// For writing, creating and changing into: the user's copy. An existing entry whose name differs
+// only in case is reused, so a file is never written twice under two spellings.
+std::string NativePath(std::string_view path);
+// For reading: the user's copy when it exists, else the installed copy, else NativePath.
+std::string NativeReadPath(std::string_view path);
+std::string DataRoot();           // native, without a trailing slash
+std::string InstalledDataRoot();  // native, without a trailing slash
+std::string ExecutableFolder();   // native, without a trailing slash
 bool FileExists(std::string_view path);       // a regular file, by the reading rules
 bool DirectoryExists(std::string_view path);  // by the reading rules
-// Names (Windows-1252) of the entries of a folder matching a wildcard pattern ("*.CPR"),
+// Creates the folder and its parents in the user's root; true when it exists afterwards.
+bool CreateDirectories(std::string_view path);
+bool CreateNativeDirectories(const std::string& native);  // the same for a native path
+// Names (Windows-1252) of the entries of a folder matching a wildcard pattern ("*.CPR", "?"),
 // case-insensitively; the pattern's folder part follows the reading rules.
 std::vector<std::string> ListFiles(std::string_view pattern);
+// Wildcard match of a name against a pattern, case-insensitive in Windows-1252.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
 bool ChangeDirectory(std::string_view path);  // the user's root; false when it is missing
-std::string CurrentDirectory();
+std::string CurrentDirectory();               // native path as Windows-1252 text

@@ -1,0 +1,12 @@
+#pragma once
+// The computer's local date and time.
+
+#include <cstdint>
+
+struct LocalDateTime {
+  int year, month, day, dayOfWeek;  // dayOfWeek: 0 Sunday .. 6 Saturday
+  int hour, minute, second, millisecond;
+  int utcOffsetMinutes;  // local time minus UTC, e.g. -180 in Brasília
+};
+
+LocalDateTime LocalNow();

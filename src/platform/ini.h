@@ -1,0 +1,18 @@
+#pragma once
+// Private-profile (INI) files with the rules the settings were made for: section and key names
+// compared case-insensitively, values kept as bytes, CR LF line ends, ";" comments, and a write
+// changing only the line of its key. Paths follow NativeReadPath / NativePath.
+
+#include <string>
+#include <string_view>
+
+// The value of the key, trimmed, one pair of enclosing quotes removed, cut to maxLength bytes;
+// fallback when the file, the section or the key is missing.
+std::string IniReadString(std::string_view file, std::string_view section, std::string_view key,
+                          std::string_view fallback = {}, std::size_t maxLength = 254);
+// True when the key is present in the section (even with an empty value).
+bool IniHasKey(std::string_view file, std::string_view section, std::string_view key);
+// Sets the key, creating the file, the section or the key as needed; every other line stays as
+// it was. The file is replaced atomically. False when it cannot be written.
+bool IniWriteString(std::string_view file, std::string_view section, std::string_view key,
+                    std::string_view value);

@@ -1,0 +1,106 @@
+#include "platform/text.h"
+
+#include <cstdint>
+
+namespace {
+
+// Code points of the bytes 0x80-0x9F. The five bytes that Windows-1252 leaves undefined map to
+// the C1 control with the same number, as the Windows converter does, so every byte round-trips.
+constexpr char16_t HighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void appendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The 1252 byte for a code point, or -1 when the code page has none.
+int cp1252Byte(std::uint32_t code) {
+  if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<int>(code);
+  for (int i = 0; i < 32; ++i) {
+    if (HighControls[i] == code) return 0x80 + i;
+  }
+  return -1;
+}
+
+// Decodes one UTF-8 sequence at text[i]; returns its length, 0 when it is malformed.
+std::size_t decodeUtf8(std::string_view text, std::size_t i, std::uint32_t& code) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i);
+  std::size_t length;
+  std::uint32_t minimum;
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, code = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, code = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, code = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string Utf8FromCp1252(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    appendUtf8(out, byte >= 0x80 && byte < 0xA0 ? HighControls[byte - 0x80] : byte);
+  }
+  return out;
+}
+
+std::string Cp1252FromUtf8(std::string_view text, bool* valid) {
+  std::string out;
+  out.reserve(text.size());
+  if (valid) *valid = true;
+  for (std::size_t i = 0; i < text.size();) {
+    std::uint32_t code = 0;
+    std::size_t length = decodeUtf8(text, i, code);
+    if (length == 0) {
+      if (valid) *valid = false;
+      ++i;
+      continue;
+    }
+    i += length;
+    if (int byte = cp1252Byte(code); byte >= 0) out += static_cast<char>(byte);
+  }
+  return out;
+}
+
+unsigned char UpperCp1252(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  return c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperCp1252(a[i]) != UpperCp1252(b[i])) return false;
+  }
+  return true;
+}

@@ -1,0 +1,114 @@
+#include "console/suite_ini.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "scratch_home.h"
+
+using Ini = ScratchHome;
+
+TEST_F(Ini, ReadsSectionsAndKeysIgnoringCase) {
+  writeFile(home / "t.ini",
+            "; comment\r\n[Video]\r\nFonte = Lucida Console \r\n;Fonte=no\r\nvazio=\r\n"
+            "aspas=\"  dentro  \"\r\n[Outra]\r\nFonte=outra\r\n[video]\r\nextra=segunda\r\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {{"VIDEO", "FONTE", "Lucida Console"}, {"video", "fonte", "Lucida Console"},
+               {"OUTRA", "fonte", "outra"},          {"VIDEO", "VAZIO", ""},
+               {"VIDEO", "ASPAS", "  dentro  "},     {"VIDEO", "NADA", "padrao"},
+               {"NADA", "FONTE", "padrao"},          {"VIDEO", "extra", "padrao"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(IniReadString("t.ini", c.section, c.key, "padrao"), c.expected) << c.section << "/" << c.key;
+  }
+  EXPECT_TRUE(IniHasKey("t.ini", "video", "vazio"));
+  EXPECT_FALSE(IniHasKey("t.ini", "video", "nada"));
+  EXPECT_EQ(IniReadString("missing.ini", "A", "B", "x"), "x");
+}
+
+TEST_F(Ini, LongValuesAreCut) {
+  writeFile(home / "t.ini", "[A]\r\nB=" + std::string(300, 'x') + "\r\n");
+  EXPECT_EQ(IniReadString("t.ini", "A", "B").size(), 254u);
+}
+
+TEST_F(Ini, WritingChangesOnlyTheLineOfItsKey) {
+  const std::string before =
+      "; settings\r\n[FOLIMO]\r\nNOMEUSUARIO=Ana\r\n; the port\r\nPortaPop3 = 110\r\n\r\n"
+      "[TECORA]\r\nLEGADO=N\r\n";
+  writeFile(home / "t.ini", before);
+  ASSERT_TRUE(IniWriteString("t.ini", "folimo", "PORTAPOP3", "995"));
+  std::string expected = before;
+  expected.replace(expected.find("PortaPop3 = 110"), 15, "PORTAPOP3=995");
+  EXPECT_EQ(readFile(home / "t.ini"), expected);
+
+  ASSERT_TRUE(IniWriteString("t.ini", "FOLIMO", "USASSL", "SIM"));
+  EXPECT_EQ(readFile(home / "t.ini"),
+            "; settings\r\n[FOLIMO]\r\nNOMEUSUARIO=Ana\r\n; the port\r\nPORTAPOP3=995\r\nUSASSL=SIM\r\n\r\n"
+            "[TECORA]\r\nLEGADO=N\r\n");
+  ASSERT_TRUE(IniWriteString("t.ini", "NOVA", "K", "N\xC3O"));
+  EXPECT_EQ(IniReadString("t.ini", "nova", "k"), "N\xC3O");
+}
+
+TEST_F(Ini, WritingCreatesTheFileAndItsFolder) {
+  ASSERT_TRUE(IniWriteString("c:\\cfg\\novo.ini", "S", "K", "V"));
+  EXPECT_EQ(readFile(home / "root/cfg/novo.ini"), "[S]\r\nK=V\r\n");
+}
+
+using SuiteIni = ScratchHome;
+
+TEST_F(SuiteIni, LivesInTheConfigFolderUnlessOnlyTheSystemCopyExists) {
+  EXPECT_EQ(NativePath(SuiteIniFolder()), (home / "config/Tecora").string());
+  writeFile(home / "system/Tecora.ini", "[A]\r\nB=sistema\r\n");
+  EXPECT_EQ(NativePath(SuiteIniFolder()), (home / "system").string());
+  writeFile(home / "config/Tecora/Tecora.ini", "[A]\r\nC=usuario\r\n");
+  EXPECT_EQ(NativePath(SuiteIniFolder()), (home / "config/Tecora").string());
+  // Legacy mode reads what the user's file lacks from the system copy.
+  EXPECT_EQ(SuiteIniRead("A", "B"), "sistema");
+  SuiteIniSetLegacyMode(false);
+  EXPECT_EQ(SuiteIniRead("A", "B"), "");
+  SuiteIniSetLegacyMode(true);
+}
+
+TEST_F(SuiteIni, ExpandsTheFolderShorthands) {
+  writeFile(home / "config/Tecora/Tecora.ini",
+            "[X]\r\nPROG=@\r\nDADOS=@@\\dados\r\nSOM=@\\som\r\n[TECORA]\r\nPGMTECORA=/opt/tecora\r\n");
+  std::string programFolder = ExecutableFolder();
+  EXPECT_EQ(SuiteIniRead("X", "PROG"), programFolder);
+  EXPECT_EQ(NativePath(SuiteIniRead("X", "DADOS")), (home / "config/Tecora/dados").string());
+  EXPECT_EQ(SuiteIniRead("X", "SOM"), "/opt/tecora\\som");
+}
+
+TEST_F(SuiteIni, ASelfReferencingProgramFolderStops) {
+  writeFile(home / "config/Tecora/Tecora.ini",
+            "[X]\r\nSOM=@\\som\r\n[TECORA]\r\nPGMTECORA=x@\\y\r\n");
+  std::string value = SuiteIniRead("X", "SOM");  // must return at all
+  EXPECT_NE(value.find("som"), std::string::npos);
+  writeFile(home / "config/Tecora/Tecora.ini", "[X]\r\nSOM=@\\som\r\n[TECORA]\r\nPGMTECORA=@\\\r\n");
+  EXPECT_EQ(SuiteIniRead("X", "SOM"), ExecutableFolder() + "\\som");
+}
+
+TEST_F(SuiteIni, WritesTheUserFileAndTheSystemCopyInLegacyMode) {
+  writeFile(home / "config/Tecora/Tecora.ini", "[A]\r\n");
+  writeFile(home / "system/Tecora.ini", "[A]\r\n");
+  SuiteIniWrite("A", "K", "1");
+  EXPECT_EQ(readFile(home / "config/Tecora/Tecora.ini"), "[A]\r\nK=1\r\n");
+  EXPECT_EQ(readFile(home / "system/Tecora.ini"), "[A]\r\nK=1\r\n");
+  SuiteIniSetLegacyMode(false);
+  SuiteIniWrite("A", "K", "2");
+  EXPECT_EQ(readFile(home / "system/Tecora.ini"), "[A]\r\nK=1\r\n");
+  SuiteIniSetLegacyMode(true);
+}
+
+TEST_F(SuiteIni, RegistryAnswersTheApplicationDataFolderOnly) {
+  std::string value = "unchanged";
+  EXPECT_TRUE(RegistryReadString(
+      RegistryRoot::CurrentUser,
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\AppData", value));
+  EXPECT_EQ(value, (home / "config").string());
+  value = "unchanged";
+  EXPECT_FALSE(RegistryReadString(RegistryRoot::CurrentUser, "Software\\Other\\Value", value));
+  EXPECT_FALSE(RegistryReadString(RegistryRoot::LocalMachine,
+                                  "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\AppData",
+                                  value));
+  EXPECT_FALSE(RegistryReadString(RegistryRoot::CurrentUser, "NoBackslash", value));
+  EXPECT_EQ(value, "unchanged");
+}
