@@ -1,0 +1,27 @@
+#pragma once
+// The MIME encodings of the program's mail: quoted-printable lines of the written note and the
+// "=?iso-8859-1?B?" encoded word of the subject header.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Longest line the mail transport may carry, and the length of the pieces a longer encoded
+// line is broken into.
+constexpr std::size_t MailLineLimit = 998;
+constexpr std::size_t QuotedPrintableLineLength = 76;
+
+// Encodes one line: "=", bytes above 126 and control bytes become "=" and two upper-case hex
+// digits; a line that is exactly "." becomes "=2E". An encoded line longer than MailLineLimit
+// is broken into pieces of at most 76 characters, each but the last ending in the soft line
+// break "=", joined with CR LF: writing the result followed by CR LF gives valid lines.
+std::string QuotedPrintableEncodeLine(std::string_view line);
+// Decodes the "=" escapes of one line, each exactly once ("=3D41" gives "=41"); an "=" in the
+// last two positions, or not followed by two hex digits, stays as it is.
+std::string QuotedPrintableDecodeLine(std::string_view line);
+// Decodes the lines of a quoted-printable body: a line ending in the soft line break "=" is
+// joined with the next, then each joined line is decoded.
+std::vector<std::string> QuotedPrintableDecodeLines(const std::vector<std::string>& lines);
+
+// "=?iso-8859-1?B?" + base64 of the text + "?=".
+std::string EncodeHeaderWord(std::string_view text);
