@@ -1,0 +1,60 @@
+#pragma once
+// The network channel of the mail protocols: a blocking IPv4 TCP connection, optionally
+// wrapped in TLS (mail/tls_session.h), sending whole lines and reading reply lines in short
+// waits that keep the console window alive. One thread; one TLS connection at a time.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Starts the sockets service at program start; false when it cannot start (the program ends).
+bool NetStartup();
+// Stops the service at the end of the program: ends any TLS session, unloads the TLS library.
+void NetCleanup();
+
+// IPv4 address of the host in host byte order, 0 when it cannot be resolved. A text that
+// begins with a digit is only ever parsed as a dotted address, never looked up.
+std::uint32_t ResolveHost(std::string_view host);
+// A connected socket, or -1 (no message). Sets NetWaitMicros from "TIMEOUT_REDE".
+int NetConnect(std::string_view host, std::uint16_t port);
+// NetConnect followed by a verified TLS handshake for the host; -1 when either fails.
+int NetConnectTls(std::string_view host, std::uint16_t port);
+// Closes the socket (when 0 or more); closing the TLS socket ends the TLS session.
+void NetClose(int socket);
+// Decrypted bytes are waiting, or the socket became readable within NetWaitMicros; the
+// window's messages are handled in any case.
+bool NetReadable(int socket);
+// Send the bytes (NetSendLine: the text and CR LF) in one call; true when bytes went out.
+bool NetSendRaw(int socket, std::string_view text);
+bool NetSendLine(int socket, std::string_view text);
+
+// The wait of one readiness test in microseconds: 20000, or the whole number of "TIMEOUT_REDE"
+// in section "TECORA"; set at each NetConnect.
+int NetWaitMicros();
+
+// Receive and send through the TLS session when the socket is the TLS socket, else directly;
+// the count, 0 when the peer closed, below 0 on failure.
+int ChannelReceive(int socket, char* buffer, int size);
+int ChannelSend(int socket, const char* bytes, int count);
+
+// The receiving side of one open connection: bytes received and not yet handed out.
+constexpr int LineReaderCapacity = 4096;
+struct LineReader {
+  int socket = -1;
+  char buffer[LineReaderCapacity];
+  int position = LineReaderCapacity;  // next byte to hand out; a new reader refills first
+  int fill = 0;                       // valid bytes in the buffer
+};
+
+LineReader* LineReaderCreate(int socket);
+void LineReaderFree(LineReader* reader);
+// Bytes are buffered, or NetReadable says the socket has some.
+bool LineReaderHasData(LineReader& reader);
+// The next byte, refilling the buffer with one receive when it is empty; false when the
+// connection closed or failed.
+bool LineReaderGetByte(LineReader& reader, std::uint8_t& byte);
+// Reads one line without its LF and one CR before it. Each empty wait is a readiness test plus
+// a 100 ms pause; more than budget x 10 of them for the whole line (budget 0: no limit) is a
+// time-out: false with an empty line. A connection that closes ends the line read so far, or
+// gives false when nothing was read. The mail protocols pass a budget of 10.
+bool NetReadLine(LineReader& reader, std::string& line, int budget);
