@@ -29,7 +29,7 @@ class Transcription : public ::testing::Test {
     ASSERT_TRUE(DiphoneExceptionsLoad(WriteTestFile(folder / "e.exc", text)));
   }
   void useVoiceFiles() {
-    ASSERT_TRUE(DiphoneRulesLoad(SourceDataFile("regras.rgr")));
+    ASSERT_TRUE(DiphoneRulesLoad(SourceDataFile("regras.rgr"))) << SourceDataFile("regras.rgr");
     ASSERT_TRUE(DiphoneExceptionsLoad(SourceDataFile("portug.exc")));
   }
   std::filesystem::path folder;
