@@ -71,7 +71,6 @@ std::string upperAscii(std::string_view s) {
 }
 
 std::string withSeparator(std::string folder) {
-  if (folder.size() > FolderMax) folder.resize(FolderMax);
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
   return folder;
 }
@@ -408,14 +407,17 @@ class Synthesis {
   DiphoneReport report_;
 };
 
+// A folder setting: at most 80 characters, the default when empty.
+std::string folderSetting(const char* key, const char* fallback) {
+  std::string folder = SuiteIniRead("TRADUTOR", key);
+  if (folder.size() > FolderMax) folder.resize(FolderMax);
+  return folder.empty() ? fallback : folder;
+}
+
 }  // namespace
 
 int DiphoneInit() {
-  std::string letters = SuiteIniRead("TRADUTOR", "DIRLETRAS");
-  if (letters.empty()) letters = DefaultLetters;
-  std::string diphones = SuiteIniRead("TRADUTOR", "DIRDIFONES");
-  if (diphones.empty()) diphones = DefaultDiphones;
-  return DiphoneOpen(letters, diphones);
+  return DiphoneOpen(folderSetting("DIRLETRAS", DefaultLetters), folderSetting("DIRDIFONES", DefaultDiphones));
 }
 
 int DiphoneOpen(std::string_view lettersFolder, std::string_view diphoneFolder) {
@@ -459,9 +461,7 @@ void DiphoneSetDatabaseName(std::string_view name) {
 std::string DiphoneDatabaseName() { return databaseName; }
 
 std::string DiphoneLettersFolder() {
-  if (voice.open) return voice.lettersFolder;
-  std::string letters = SuiteIniRead("TRADUTOR", "DIRLETRAS");
-  return withSeparator(letters.empty() ? DefaultLetters : letters);
+  return voice.open ? voice.lettersFolder : withSeparator(folderSetting("DIRLETRAS", DefaultLetters));
 }
 
 DiphoneReport DiphoneSynthesize(std::string_view phonemes, bool keepPunctuation, const DiphoneSink& sink) {
