@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -45,7 +44,7 @@ struct Voice {
   bool open = false;
   std::string lettersFolder;  // program notation, ending in a separator
   std::vector<IndexRecord> index;
-  std::FILE* data = nullptr;
+  std::vector<std::uint8_t> data;  // the whole data file, read once at the start
   std::vector<std::uint8_t> buffer;
 };
 
@@ -349,15 +348,10 @@ class Synthesis {
     }
   }
 
+  // Reads past the unit's own sound when asked, but never past the data file's end.
   void appendFromData(std::uint32_t offset, std::size_t count) {
-    std::uint8_t piece[FileChunk];
-    if (!voice.data || std::fseek(voice.data, static_cast<long>(offset), SEEK_SET) != 0) return;
-    while (count > 0 && !stopped_) {
-      const std::size_t got = std::fread(piece, 1, std::min(count, FileChunk), voice.data);
-      if (got == 0) break;
-      append(piece, got);
-      count -= got;
-    }
+    if (offset >= voice.data.size()) return;
+    append(voice.data.data() + offset, std::min<std::size_t>(count, voice.data.size() - offset));
   }
 
   void note(const std::string& name) { wanted_->insert(name); }
@@ -426,11 +420,12 @@ int DiphoneOpen(std::string_view lettersFolder, std::string_view diphoneFolder) 
   const std::string diphones = withSeparator(std::string(diphoneFolder));
   if (!DirectoryExists(letters) || !DirectoryExists(diphones)) return 1;
   if (!readIndex(NativeReadPath(diphones + databaseName + ".IND"), voice.index)) return 1;
-  voice.data = std::fopen(NativeReadPath(diphones + databaseName + ".DIF").c_str(), "rb");
-  if (!voice.data) {
+  std::ifstream data(NativeReadPath(diphones + databaseName + ".DIF"), std::ios::binary);
+  if (!data) {
     DiphoneClose();
     return 1;
   }
+  voice.data.assign(std::istreambuf_iterator<char>(data), {});
   if (!DiphoneRulesLoad(NativeReadPath(diphones + "regras.rgr")) ||
       !DiphoneExceptionsLoad(NativeReadPath(diphones + "portug.exc"))) {
     DiphoneClose();
@@ -449,7 +444,6 @@ void DiphoneSetTiming(int cut, int minimum, int pause) {
 }
 
 void DiphoneClose() {
-  if (voice.data) std::fclose(voice.data);
   DiphoneRulesDiscard();
   voice = Voice{};
 }

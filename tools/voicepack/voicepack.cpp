@@ -1,0 +1,155 @@
+// Builds the voice pack into the installed data root:
+//   kalimu/som/letras/   recorded characters "_<code>", snippets, "rapido/" fast versions, and the
+//                        telephone tones "dtmf_<key>";
+//   kalimu/som/difones/  "regras.rgr", "portug.exc" and the unit database "DIFONES2.IND/.DIF",
+//                        holding every unit that the transcription of the word list asks for.
+// Usage: voicepack <source data folder> <share folder> <word list>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "espeak_voice.h"
+#include "platform/text.h"
+#include "spoken_names.h"
+#include "tradutor/diphone.h"
+#include "tradutor/transcription.h"
+#include "unit_phonemes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int NormalRate = 170;
+constexpr int FastRate = 340;
+constexpr int UnitRate = 200;
+constexpr std::size_t UnitSamplesMax = 65535;
+
+void sayToFiles(const fs::path& letters, const std::string& name, const std::string& text) {
+  WriteWav8((letters / (name + ".wav")).string(), EspeakSay(text, NormalRate, true));
+  WriteWav8((letters / "rapido" / (name + ".wav")).string(), EspeakSay(text, FastRate, true));
+}
+
+// Two sine tones of the telephone keypad for 160 ms, with 5 ms fades against clicks.
+std::vector<std::uint8_t> dualTone(double low, double high) {
+  constexpr int Rate = 11025, Length = Rate * 160 / 1000, Fade = Rate * 5 / 1000;
+  std::vector<std::uint8_t> samples(Length);
+  for (int i = 0; i < Length; ++i) {
+    const double t = static_cast<double>(i) / Rate;
+    const double envelope = std::min({1.0, static_cast<double>(i) / Fade, static_cast<double>(Length - 1 - i) / Fade});
+    const double v = 45 * envelope * (std::sin(2 * M_PI * low * t) + std::sin(2 * M_PI * high * t));
+    samples[i] = static_cast<std::uint8_t>(std::lround(128 + v));
+  }
+  return samples;
+}
+
+void writeTones(const fs::path& letters) {
+  const double rows[4] = {697, 770, 852, 941};
+  const double columns[3] = {1209, 1336, 1477};
+  const std::pair<const char*, int> keys[] = {{"1", 0}, {"2", 1}, {"3", 2}, {"4", 3}, {"5", 4}, {"6", 5},
+                                              {"7", 6}, {"8", 7}, {"9", 8}, {"X", 9}, {"0", 10}, {"#", 11}};
+  for (const auto& [key, at] : keys)
+    WriteWav8((letters / (std::string("dtmf_") + key + ".wav")).string(), dualTone(rows[at / 3], columns[at % 3]));
+}
+
+// The data files are kept in UTF-8 with LF in the source tree; the voice reads Windows-1252, CR LF.
+void copyAsWindowsText(const fs::path& from, const fs::path& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out << Cp1252FromUtf8(line) << "\r\n";
+  }
+}
+
+void putLE(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+}
+
+// Index records in the set's order, which is the length-prefixed name order the voice searches.
+void writeDatabase(const fs::path& folder, const std::set<std::string>& units) {
+  std::string index, data;
+  for (const std::string& name : units) {
+    if (name.empty() || name[0] != '$') continue;
+    const std::string phonemes = UnitPhonemes(name);
+    std::vector<std::uint8_t> samples = phonemes.empty() ? std::vector<std::uint8_t>(100, 128)
+                                                         : EspeakSay(phonemes, UnitRate, false);
+    if (samples.size() > UnitSamplesMax) samples.resize(UnitSamplesMax);
+    std::string padded = name;
+    padded.resize(DiphoneUnitNameMax, ' ');
+    index += static_cast<char>(name.size());
+    index += padded;
+    putLE(index, static_cast<std::uint32_t>(samples.size()), 2);
+    putLE(index, static_cast<std::uint32_t>(data.size()), 4);
+    data.append(samples.begin(), samples.end());
+  }
+  std::ofstream(folder / "DIFONES2.IND", std::ios::binary) << index;
+  std::ofstream(folder / "DIFONES2.DIF", std::ios::binary) << data;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: voicepack <source data folder> <share folder> <word list>\n";
+    return 2;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const fs::path source = argv[1];
+  const fs::path share = argv[2];
+  const fs::path letters = share / "kalimu" / "som" / "letras";
+  const fs::path diphones = share / "kalimu" / "som" / "difones";
+  fs::create_directories(letters / "rapido");
+  fs::create_directories(diphones);
+  if (!EspeakStart()) {
+    std::cerr << "voicepack: the espeak-ng library or its pt-br voice is missing\n";
+    return 1;
+  }
+
+  std::set<std::string> made;
+  for (const auto& [code, name] : CharacterNames()) {
+    sayToFiles(letters, "_" + std::to_string(code), name);
+    made.insert("_" + std::to_string(code));
+  }
+  for (const auto& [key, text] : SnippetTexts()) sayToFiles(letters, key, text);
+  writeTones(letters);
+  // Control characters and the codes the accent table drops come out of the transcription as
+  // the recording of code 0: a moment of silence.
+  WriteWav8((letters / "_0.wav").string(), std::vector<std::uint8_t>(100, 128));
+  made.insert("_0");
+
+  copyAsWindowsText(source / "regras.rgr", diphones / "regras.rgr");
+  copyAsWindowsText(source / "portug.exc", diphones / "portug.exc");
+  if (!DiphoneRulesLoad((diphones / "regras.rgr").string()) || !DiphoneExceptionsLoad((diphones / "portug.exc").string())) {
+    std::cerr << "voicepack: cannot read the rules\n";
+    return 1;
+  }
+  std::set<std::string> units;
+  DiphoneReport faults;
+  std::ifstream words(argv[3], std::ios::binary);
+  std::string word;
+  int wordCount = 0;
+  while (std::getline(words, word)) {
+    ++wordCount;
+    const DiphoneReport r = DiphoneUnitsWanted(DiphoneTranscribe(Cp1252FromUtf8(word)), false, units);
+    faults.noiseBursts += r.noiseBursts;
+    faults.droppedUnits += r.droppedUnits;
+    for (const std::string& f : r.faults) faults.faults.push_back(f + " (" + word + ")");
+  }
+  for (const std::string& name : units)
+    if (name[0] == '_' && !made.count(name)) faults.faults.push_back("no recording " + name);
+  writeDatabase(diphones, units);
+
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::cout << "voicepack: " << made.size() << " characters, " << SnippetTexts().size() << " snippets, "
+            << units.size() << " units from " << wordCount << " words, " << seconds << " s\n";
+  for (std::size_t i = 0; i < faults.faults.size() && i < 20; ++i) std::cout << "  lacking " << faults.faults[i] << "\n";
+  return 0;
+}
