@@ -59,7 +59,7 @@ TEST_F(ProcessStartTest, ArgumentsReachTheProgramLiterallyWithoutAShell) {
 }
 
 TEST_F(ProcessStartTest, BareNameIsLookedUpInPath) {
-  ASSERT_GT(ProcessStart("sh", {"-c", "echo found > marker"}, folder.string()), 0);
+  ASSERT_GT(ProcessStart("sh", {"-c", "echo found > marker.tmp && mv marker.tmp marker"}, folder.string()), 0);
   EXPECT_EQ(waitForOutput(folder / "marker"), "found\n");
 }
 
