@@ -92,15 +92,24 @@ void fillWavHeader(std::uint8_t* header, std::uint32_t dataSize) {
   putLittleEndian(header + 40, dataSize, 4);
 }
 
-bool readIndex(const std::string& path, std::vector<IndexRecord>& index) {
-  std::ifstream in(path, std::ios::binary);
+// The whole file; false when it cannot be opened or read.
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-  if (in.bad()) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
+}
+
+bool readIndex(const std::string& path, std::vector<IndexRecord>& index) {
+  std::vector<std::uint8_t> bytes;
+  if (!readWholeFile(path, bytes)) return false;
   index.clear();
   index.reserve(bytes.size() / DiphoneIndexRecordSize);
   for (std::size_t at = 0; at + DiphoneIndexRecordSize <= bytes.size(); at += DiphoneIndexRecordSize) {
-    const unsigned char* r = bytes.data() + at;
+    const std::uint8_t* r = bytes.data() + at;
     IndexRecord record;
     record.name.assign(reinterpret_cast<const char*>(r + 1), std::min<std::size_t>(r[0], DiphoneUnitNameMax));
     record.samples = static_cast<std::uint16_t>(r[9] | (r[10] << 8));
@@ -420,12 +429,10 @@ int DiphoneOpen(std::string_view lettersFolder, std::string_view diphoneFolder) 
   const std::string diphones = withSeparator(std::string(diphoneFolder));
   if (!DirectoryExists(letters) || !DirectoryExists(diphones)) return 1;
   if (!readIndex(NativeReadPath(diphones + databaseName + ".IND"), voice.index)) return 1;
-  std::ifstream data(NativeReadPath(diphones + databaseName + ".DIF"), std::ios::binary);
-  if (!data) {
+  if (!readWholeFile(NativeReadPath(diphones + databaseName + ".DIF"), voice.data)) {
     DiphoneClose();
     return 1;
   }
-  voice.data.assign(std::istreambuf_iterator<char>(data), {});
   if (!DiphoneRulesLoad(NativeReadPath(diphones + "regras.rgr")) ||
       !DiphoneExceptionsLoad(NativeReadPath(diphones + "portug.exc"))) {
     DiphoneClose();

@@ -1,21 +1,16 @@
 // The built voice pack against the whole word list: every unit and recording that reading a
 // word asks for is in the pack, so nothing falls back to the noise burst or is dropped.
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "tradutor/diphone.h"
 #include "tradutor/transcription.h"
 #include "voice_files.h"
 
 namespace {
-
-std::string shareFolder() {
-  const char* share = std::getenv("TECORA_SHARE_DIR");
-  return share ? share : "";
-}
 
 struct Tally {
   long words = 0;
@@ -39,8 +34,8 @@ struct Tally {
 class VoiceCoverage : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string share = shareFolder();
-    ASSERT_FALSE(share.empty()) << "TECORA_SHARE_DIR is not set";
+    // The installed data of the build tree, where the program itself finds the voice.
+    const std::string share = InstalledDataRoot();
     ASSERT_EQ(DiphoneOpen(share + "/kalimu/som/letras", share + "/kalimu/som/difones"), 0)
         << "the voice pack is missing: build the voicepack_data target";
   }

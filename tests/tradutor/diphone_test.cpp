@@ -232,3 +232,47 @@ TEST_F(Diphone, BrokenVoiceFilesReadNothingOutside) {
 }
 
 }  // namespace
+
+namespace {
+
+// DiphoneInit takes its folders from the settings, in the program's notation, and falls back
+// to the installed voice pack when the user's data root has none.
+class DiphoneSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = TestScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(home / "root");
+    ::setenv("TECORA_ROOT", (home / "root").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("TECORA_SYSDIR", (home / "system").c_str(), 1);
+  }
+  void TearDown() override {
+    DiphoneClose();
+    std::filesystem::remove_all(home);
+  }
+  std::filesystem::path home;
+};
+
+TEST_F(DiphoneSettings, InitReadsTheFoldersFromTheSettings) {
+  WriteTestFile(home / "root" / "vozes" / "dif" / "DIFONES2.IND", "");
+  WriteTestFile(home / "root" / "vozes" / "dif" / "DIFONES2.DIF", "");
+  WriteTestFile(home / "root" / "vozes" / "dif" / "regras.rgr", "");
+  WriteTestFile(home / "root" / "vozes" / "dif" / "portug.exc", "");
+  std::filesystem::create_directories(home / "root" / "vozes" / "letras");
+  WriteTestFile(home / "config" / "Tecora" / "Tecora.ini",
+                "[TRADUTOR]\r\nDIRLETRAS=c:\\vozes\\letras\r\nDIRDIFONES=c:\\vozes\\dif\r\n");
+  EXPECT_EQ(DiphoneInit(), 0);
+  EXPECT_EQ(DiphoneLettersFolder(), "c:\\vozes\\letras\\");
+  WriteTestFile(home / "config" / "Tecora" / "Tecora.ini", "[TRADUTOR]\r\nDIRDIFONES=c:\\vozes\\nenhum\r\n");
+  EXPECT_EQ(DiphoneInit(), 1);
+}
+
+TEST_F(DiphoneSettings, WithoutSettingsTheInstalledVoicePackIsUsed) {
+  EXPECT_EQ(DiphoneInit(), 0);
+  EXPECT_EQ(DiphoneLettersFolder(), "c:\\kalimu\\som\\letras\\");
+  const DiphoneReport report = DiphoneSynthesize("[k/A/ z/a]", false, [](const std::uint8_t*, std::size_t) { return true; });
+  EXPECT_EQ(report.units, 2);
+  EXPECT_EQ(report.fallbacks, 0);
+}
+
+}  // namespace

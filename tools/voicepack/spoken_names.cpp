@@ -81,7 +81,7 @@ std::vector<std::pair<std::string, std::string>> SnippetTexts() {
       {"_quinhen", "quinhentos"}, {"_seiscen", "seiscentos"}, {"_setecen", "setecentos"},
       {"_oitocen", "oitocentos"}, {"_novecen", "novecentos"}, {"_mil", "mil"}, {"_milhao", "milhão"},
       {"_milhoes", "milhões"}, {"_bilhao", "bilhão"}, {"_bilhoes", "bilhões"}, {"_trilhao", "trilhão"},
-      {"_trilhoe", "trilhões"}, {"_e", "e"},
+      {"_trilhoe", "trilhões"}, {"_e", "i"},  // the conjunction sounds as "i"
       // Time and date.
       {"_hora", "hora"}, {"_horas", "horas"}, {"_minuto", "minuto"}, {"_minutos", "minutos"},
       {"_Domingo", "domingo"}, {"_Segunda", "segunda"}, {"_Terca", "terça"}, {"_Quarta", "quarta"},
