@@ -4,22 +4,20 @@ instance with its own configuration, passwd-file login and one Maildir.
 
   pop3_peer.py start   --dir DIR --port-file FILE --cert PEM --key KEY --login L --password P
   pop3_peer.py deliver --dir DIR FILE...     put messages into the mailbox (doveadm save)
-  pop3_peer.py list    --dir DIR             the mailbox as JSON: [{"subject", "x_mailer", "body"}]
 
 start writes "PLAIN_PORT TLS_PORT" to FILE once both listeners accept connections (the TLS
 one speaks TLS from the first byte) and runs until SIGTERM, which stops Dovecot.
+The mailbox is the Maildir DIR/home/Maildir (files in cur/ and new/).
 """
 import argparse
-import email
-import email.policy
-import glob
-import json
 import os
 import pwd
 import signal
 import socket
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -33,7 +31,7 @@ def config_path(folder):
     return os.path.join(os.path.abspath(folder), "dovecot.conf")
 
 
-def write_config(folder, args, plain, tls):
+def write_config(folder, args, plain, tls, run):
     folder = os.path.abspath(folder)
     me = pwd.getpwuid(os.geteuid())
     # Dovecot never opens a mailbox as root: when the tests run as root, the mailbox belongs
@@ -52,7 +50,7 @@ def write_config(folder, args, plain, tls):
                                                  mail.pw_gid, home))
     with open(config_path(folder), "w") as f:
         f.write(f"""
-base_dir = {folder}/run
+base_dir = {run}
 state_dir = {folder}/state
 log_path = {folder}/dovecot.log
 protocols = pop3
@@ -112,9 +110,19 @@ def accepts(port):
 def start(args):
     os.makedirs(args.dir, exist_ok=True)
     plain, tls = free_port(), free_port()
-    write_config(args.dir, args, plain, tls)
+    # Dovecot's sockets live in base_dir, whose path must fit a socket address (108 bytes).
+    run = tempfile.mkdtemp(prefix="tecora-dovecot-")
+    os.chmod(run, 0o755)
+    write_config(args.dir, args, plain, tls, run)
     server = subprocess.Popen(["dovecot", "-F", "-c", config_path(args.dir)])
     signal.signal(signal.SIGTERM, lambda *_: server.terminate())
+    try:
+        supervise(server, args, plain, tls)
+    finally:
+        shutil.rmtree(run, ignore_errors=True)
+
+
+def supervise(server, args, plain, tls):
     deadline = time.monotonic() + 20
     while not (accepts(plain) and accepts(tls)):
         if server.poll() is not None or time.monotonic() > deadline:
@@ -135,23 +143,9 @@ def deliver(args):
                            stdin=f, check=True)
 
 
-def listing(args):
-    found = []
-    for name in sorted(glob.glob(os.path.join(args.dir, "home", "Maildir", "*", "*"))):
-        if os.path.basename(os.path.dirname(name)) not in ("cur", "new"):
-            continue
-        with open(name, "rb") as f:
-            raw = f.read()
-        message = email.message_from_bytes(raw, policy=email.policy.compat32)
-        found.append({"subject": message.get("Subject", ""),
-                      "x_mailer": message.get("X-Mailer", ""),
-                      "bytes": raw.decode("latin-1")})
-    json.dump(found, sys.stdout)
-
-
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("command", choices=["start", "deliver", "list"])
+    parser.add_argument("command", choices=["start", "deliver"])
     parser.add_argument("--dir", required=True)
     parser.add_argument("--port-file")
     parser.add_argument("--cert")
@@ -160,7 +154,7 @@ def main():
     parser.add_argument("--password")
     parser.add_argument("files", nargs="*")
     args = parser.parse_intermixed_args()
-    {"start": start, "deliver": deliver, "list": listing}[args.command](args)
+    {"start": start, "deliver": deliver}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -50,6 +50,10 @@ def main():
     parser.add_argument("--login")
     parser.add_argument("--password")
     args = parser.parse_args()
+    # Credentials are Latin-1 bytes on the wire; the command line hands them over as bytes.
+    for name in ("login", "password"):
+        if getattr(args, name) is not None:
+            setattr(args, name, os.fsencode(getattr(args, name)).decode("latin-1"))
     os.makedirs(args.dir, exist_ok=True)
 
     context = None

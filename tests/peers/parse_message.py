@@ -1,0 +1,53 @@
+#!/usr/bin/python3
+"""Parses a delivered message with Python's email package, as an independent reader would.
+
+  parse_message.py MESSAGE OUTDIR
+
+Writes OUTDIR/text (the decoded text/plain part), OUTDIR/attachment (the decoded attachment,
+when there is one) and OUTDIR/headers, lines of name=value in Latin-1: subject (decoded, Latin-1 text), from, to,
+x_mailer, date_offset_minutes, attachment_name, content_types, defects (count of parser
+complaints over all parts).
+"""
+import email
+import email.header
+import email.policy
+import email.utils
+import os
+import sys
+
+
+def main():
+    source, folder = sys.argv[1], sys.argv[2]
+    os.makedirs(folder, exist_ok=True)
+    with open(source, "rb") as f:
+        message = email.message_from_binary_file(f, policy=email.policy.compat32)
+    subject = b"".join(part if isinstance(part, bytes) else part.encode("latin-1")
+                       for part, _ in email.header.decode_header(message.get("Subject", "")))
+    parsed_date = email.utils.parsedate_tz(message.get("Date", ""))
+    info = {"subject": subject.decode("latin-1"), "from": message.get("From", ""),
+            "to": message.get("To", ""), "x_mailer": message.get("X-Mailer", ""),
+            "date_offset_minutes": parsed_date[9] // 60 if parsed_date else None,
+            "attachment_name": None, "content_types": [], "defects": len(message.defects)}
+    for part in message.walk():
+        info["content_types"].append(part.get_content_type())
+        info["defects"] += len(part.defects) if part is not message else 0
+        if part.is_multipart():
+            continue
+        payload = part.get_payload(decode=True)
+        if part.get_content_type() == "text/plain":
+            with open(os.path.join(folder, "text"), "wb") as f:
+                f.write(payload)
+        elif part.get_filename():
+            info["attachment_name"] = part.get_filename()
+            with open(os.path.join(folder, "attachment"), "wb") as f:
+                f.write(payload)
+    with open(os.path.join(folder, "headers"), "w", encoding="latin-1", errors="replace",
+              newline="") as f:
+        for key, value in info.items():
+            if isinstance(value, list):
+                value = ",".join(value)
+            f.write("%s=%s\n" % (key, "" if value is None else value))
+
+
+if __name__ == "__main__":
+    main()
