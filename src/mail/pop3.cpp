@@ -1,0 +1,251 @@
+#include "mail/pop3.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "console/keyboard.h"
+#include "console/speech.h"
+#include "console/suite_ini.h"
+#include "console/window.h"
+#include "mail/base64.h"
+#include "mail/channel.h"
+#include "mail/trace.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "shell/catalogue.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "store/message_dir.h"
+
+namespace {
+
+constexpr int ReplyWaitBudget = 10;
+constexpr int ScanWindow = 31;
+constexpr unsigned PauseStepMs = 200;
+constexpr std::string_view OwnMark = "X-Mailer: Folimo";
+constexpr std::string_view DefaultProviderDomain = "gmail.com";
+
+int connection = -1;
+LineReader* reader = nullptr;
+std::string statusLine;
+
+void closeConnection() {
+  if (reader) LineReaderFree(reader);
+  reader = nullptr;
+  if (connection >= 0) NetClose(connection);
+  connection = -1;
+}
+
+bool readLine(std::string& line) {
+  line.clear();
+  return reader && NetReadLine(*reader, line, ReplyWaitBudget);
+}
+
+std::string trim(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// The subject as the program writes it: an encoded word "=?charset?B?...?=" whose payload
+// is base64 (any other text goes through the same decoder, as it always has).
+std::string decodeSubject(std::string_view header) {
+  std::string subject = trim(header.substr(8));
+  if (subject.starts_with("=?")) {
+    subject.erase(0, 2);
+    for (int part = 0; part < 2; ++part) {
+      std::size_t mark = subject.find('?');
+      subject.erase(0, mark == std::string::npos ? subject.size() : mark + 1);
+    }
+    std::size_t end = subject.find("?=");
+    if (end != std::string::npos) subject.resize(end);
+  }
+  return Base64DecodeWord(subject);
+}
+
+// Reads the header lines of a TOP reply up to "."; false when the listing broke off.
+bool readHeaders(bool& own, std::string& subject) {
+  own = false;
+  subject.clear();
+  std::string line;
+  while (readLine(line)) {
+    if (line == ".") return true;
+    if (line.starts_with(OwnMark)) own = true;
+    if (line.starts_with("Subject:")) subject = decodeSubject(line);
+  }
+  return false;
+}
+
+bool sameContent(const std::string& nativeA, const std::string& nativeB) {
+  std::error_code error;
+  if (std::filesystem::file_size(nativeA, error) != std::filesystem::file_size(nativeB, error) ||
+      error) {
+    return false;
+  }
+  std::ifstream a(nativeA, std::ios::binary), b(nativeB, std::ios::binary);
+  return std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b));
+}
+
+// Where a retrieved message goes: the file of the same name that already holds exactly these
+// bytes (a message fetched again because its deletion failed), else the first free name.
+std::string storedName(const std::string& stem, const std::string& received) {
+  for (int number = 1;; ++number) {
+    std::string candidate = stem + (number > 1 ? " (" + std::to_string(number) + ")" : "");
+    std::string unread = candidate + "." + std::string(UnreadExtension);
+    std::string read = candidate + "." + std::string(ReadExtension);
+    bool unreadTaken = FileExists(unread), readTaken = FileExists(read);
+    if (readTaken && sameContent(NativePath(read), received)) return read;
+    if (unreadTaken && sameContent(NativePath(unread), received)) return unread;
+    if (!unreadTaken && !readTaken) return unread;
+  }
+}
+
+// Copies the retrieved message (after a positive RETR) into the message directory. The lines
+// go to a hidden file first, which takes its name only once the final "." has arrived: a
+// retrieval that breaks off leaves nothing behind. The server's added leading periods are
+// removed, so the file holds the message as it was sent.
+bool retrieve(const std::string& stem) {
+  std::string part = NativePath("." + stem + ".part");
+  std::ofstream out(part, std::ios::binary | std::ios::trunc);
+  std::string line;
+  bool complete = false;
+  while (!complete && readLine(line)) {
+    complete = line == ".";
+    if (!complete && line.starts_with('.')) line.erase(0, 1);
+    out << line << "\r\n";
+  }
+  out.close();
+  std::error_code error;
+  if (complete && !out.fail()) {
+    std::string target = NativePath(storedName(stem, part));
+    std::filesystem::rename(part, target, error);
+    if (!error) return true;
+  }
+  std::filesystem::remove(part, error);
+  return false;
+}
+
+long messageCount() {
+  std::string text = statusLine + " 0 0 ";
+  std::size_t digit = text.find_first_of("0123456789");
+  long count = 0;
+  for (std::size_t i = digit; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (count < 1000000000) count = count * 10 + (text[i] - '0');
+  }
+  return count;
+}
+
+void waitForEnter() {
+  SayMessage("FLAPTENT", 1);
+  std::string line;
+  ConsoleReadLine(line, 255);
+}
+
+}  // namespace
+
+std::string ProviderDomain() {
+  // A missing key gives the built-in provider; a key written empty switches the rule off.
+  if (!IniHasKey(SuiteIniFolder() + "\\Tecora.ini", "FOLIMO", "DOMINIORECENT")) {
+    return std::string(DefaultProviderDomain);
+  }
+  return SuiteIniRead("FOLIMO", "DOMINIORECENT");
+}
+
+bool PopCommand(std::string_view command) {
+  bool password = command.starts_with("PASS ");
+  std::string_view shown = password ? std::string_view("PASS ") : command;
+  if (!command.empty()) {
+    NetSendLine(connection, command);
+    TraceCommand(shown);
+  }
+  readLine(statusLine);
+  TraceReply(statusLine);
+  if (statusLine.starts_with('+')) return true;
+  SayMessage("FLERRPOP", 1);
+  SpeakWriteLn(shown);
+  SpeakWriteLn(statusLine);
+  return false;
+}
+
+bool PopConnect() {
+  const Account& settings = AccountSettings();
+  connection = settings.popTls ? NetConnectTls(settings.popHost, static_cast<std::uint16_t>(settings.popPort))
+                               : NetConnect(settings.popHost, static_cast<std::uint16_t>(settings.popPort));
+  if (connection < 0) return false;
+  reader = LineReaderCreate(connection);
+  return PopCommand("");
+}
+
+bool PopLogin() {
+  const Account& settings = AccountSettings();
+  std::string user = settings.login;
+  std::string domain = ProviderDomain();
+  if (!domain.empty() && settings.popHost.find(domain) != std::string::npos) {
+    user = "recent:" + user;
+  }
+  return PopCommand("USER " + user) && PopCommand("PASS " + settings.password);
+}
+
+void PopQuit() {
+  PopCommand("QUIT");
+  closeConnection();
+}
+
+std::string ReceivedFileName(std::string_view subject) {
+  std::string name(subject.substr(std::min<std::size_t>(10, subject.size())));
+  for (char& c : name) {
+    if (c == '/') c = '-';
+    if (c == ':') c = '.';
+  }
+  return SafeFileStem(name);
+}
+
+void ScanMailbox() {
+  if (!PopCommand("STAT")) return;
+  long count = messageCount();
+  ConsoleWriteLn(std::to_string(count));
+  for (long n = count > ScanWindow - 1 ? count - (ScanWindow - 1) : 1; n <= count; ++n) {
+    if (ConsoleKeyPressed()) return;
+    if (!PopCommand("TOP " + std::to_string(n) + " 0")) return;
+    bool own = false;
+    std::string subject;
+    if (!readHeaders(own, subject)) return;
+    if (!own) continue;
+    if (!PopCommand("RETR " + std::to_string(n))) {
+      if (statusLine.empty()) return;  // the connection is gone, not just this message
+      continue;
+    }
+    if (!retrieve(ReceivedFileName(subject))) return;
+    if (!PopCommand("DELE " + std::to_string(n))) return;
+    for (int beep = 0; beep < 3; ++beep) SpeechBeep();
+  }
+}
+
+void MonitorMailbox() {
+  if (!EnterMessageDirectory()) {
+    SayMessage("FLDIRNAO", 2);
+    return;
+  }
+  SayMessage("FLMONIT", 2);
+  while (!ConsoleKeyPressed()) {
+    if (!PopConnect()) {
+      closeConnection();
+      SayMessage("FLSRVNAO", 2);
+      waitForEnter();
+      return;
+    }
+    if (!PopLogin()) {
+      closeConnection();
+      SayMessage("FLERRCNT", 2);
+      waitForEnter();
+      return;
+    }
+    if (!ConsoleKeyPressed()) ScanMailbox();
+    PopQuit();
+    for (int waited = 0; waited < MonitorIntervalMs; waited += PauseStepMs) {
+      ConsoleDelay(PauseStepMs);
+      if (ConsoleKeyPressed()) return;
+    }
+  }
+}

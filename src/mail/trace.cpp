@@ -1,0 +1,14 @@
+#include "mail/trace.h"
+
+#include <string>
+
+#include "console/window.h"
+#include "shell/program.h"
+
+void TraceCommand(std::string_view command) {
+  if (DebugTrace) ConsoleWriteLn(">>>" + std::string(command));
+}
+
+void TraceReply(std::string_view reply) {
+  if (DebugTrace) ConsoleWriteLn("<<<" + std::string(reply));
+}

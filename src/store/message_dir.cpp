@@ -1,0 +1,90 @@
+#include "store/message_dir.h"
+
+#include "console/keyboard.h"
+#include "console/speech.h"
+#include "console/window.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "shell/catalogue.h"
+#include "shell/settings.h"
+
+namespace {
+
+// Linux allows 255 bytes per name; a Windows-1252 character may take 3 bytes in UTF-8, and
+// " (99).CPR.ENV" and the hidden ".part" form of a name being received must still fit.
+constexpr std::size_t MaxStemBytes = 200;
+
+bool isHidden(std::string_view name) { return !name.empty() && name.front() == '.'; }
+
+}  // namespace
+
+bool EnterMessageDirectory() {
+  const std::string& folder = AccountSettings().messageDir;
+  return !folder.empty() && ChangeDirectory(folder);
+}
+
+int CountFiles(std::string_view extension) {
+  int count = 0;
+  std::string pattern = extension == "*" ? std::string("*") : "*." + std::string(extension);
+  for (const std::string& name : ListFiles(pattern)) {
+    if (!isHidden(name) && FileExists(name)) ++count;
+  }
+  return count;
+}
+
+void ShowMessageCounts() {
+  if (!EnterMessageDirectory()) {
+    SayMessage("FLDIRNAO", 2);
+    return;
+  }
+  int unread = CountFiles(UnreadExtension);
+  int pending = CountFiles(PendingExtension);
+  int read = CountFiles(ReadExtension);
+  int sent = CountFiles(SentExtension);
+  int all = CountFiles("*");
+  ConsoleWriteLn();
+  SayMessage("FLEXISTM", 0);
+  ConsoleWriteLn();
+  const std::pair<int, std::string_view> lines[] = {
+      {unread, "FLNAOLID"}, {pending, "FLPENDEN"}, {sent, "FLENVIDO"}, {read, "FLLIDOS"}};
+  for (const auto& [count, key] : lines) {
+    SpeakNumber(count);
+    SayMessage(key, 0);
+    ConsoleWriteLn();
+  }
+  SpeakNumber(all);
+  SayMessage("FLMSGTOT", 2);
+  SayMessage("FLAPTENT", 0);
+  std::string line;
+  ConsoleReadLine(line, 255);
+}
+
+std::string SafeFileStem(std::string_view text) {
+  std::string stem;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\') {
+      stem += '-';
+    } else if (byte < 32 || byte == 127) {
+      stem += '_';
+    } else {
+      stem += c;
+    }
+  }
+  while (Utf8FromCp1252(stem).size() > MaxStemBytes) stem.pop_back();
+  if (stem.empty()) stem = "_";
+  if (stem.front() == '.') stem.front() = '_';
+  return stem;
+}
+
+std::string FreeFileStem(std::string_view stem, std::initializer_list<std::string_view> extensions) {
+  for (int number = 1;; ++number) {
+    std::string candidate(stem);
+    if (number > 1) candidate += " (" + std::to_string(number) + ")";
+    bool taken = false;
+    for (std::string_view extension : extensions) {
+      taken = taken || FileExists(candidate + "." + std::string(extension));
+    }
+    if (!taken) return candidate;
+  }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The message directory: one file per message, its state in the extension (.CPR pending,
+// .ENV sent, .REC received and unread, .LID received and read), names made of who and when.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+constexpr std::string_view PendingExtension = "CPR";
+constexpr std::string_view SentExtension = "ENV";
+constexpr std::string_view UnreadExtension = "REC";
+constexpr std::string_view ReadExtension = "LID";
+
+// Makes the message directory of the settings the current directory; false when it is not
+// set or does not exist (the caller reports it).
+bool EnterMessageDirectory();
+// Number of normal files (no folders, no hidden files) of the current directory matching
+// "*." + extension, case-insensitively; "*" counts every file.
+int CountFiles(std::string_view extension);
+// The Q command: says how many messages there are of each kind.
+void ShowMessageCounts();
+
+// A file name made from outside text (a subject, a destination) that stays inside the
+// directory: slashes and backslashes become "-", control characters "_", a leading "." "_",
+// an empty name "_"; cut so that the name stays well within the file system's limit.
+std::string SafeFileStem(std::string_view text);
+// The first of stem, "stem (2)", "stem (3)"... for which no file stem + "." + extension exists
+// in the current directory for any of the extensions.
+std::string FreeFileStem(std::string_view stem, std::initializer_list<std::string_view> extensions);
