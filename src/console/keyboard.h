@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Wake-up messages posted to the console window; they only end a pending message wait.
 constexpr int WakeSpeechStop = 1123;
@@ -30,9 +31,17 @@ void ConsoleDelay(unsigned milliseconds);  // sleeps, then pumps
 // Reads a line (echoed, backspace edits) until carriage return; returns the stored bytes
 // including the final CR LF.
 int ConsoleReadLine(std::string& line, int capacity);
+// Empties the queue and forgets the braille keyboard's state, silently (the window closes).
+void ConsoleKeyboardFinish();
+// Switches the six-key braille keyboard: 0 off, 1 plain, 2 Brazilian rules (above 2 counts as
+// 1), with its tones; waits the 200 ms of each tone.
 void ConsoleSetBrailleKeyboard(int mode);
+int ConsoleBrailleKeyboard();
 void ConsoleTone(std::uint16_t frequency);  // loops a square wave until ConsoleToneStop
 void ConsoleToneStop();
+// The 11071-byte WAV image (11025 Hz, 8-bit mono, about one second of square wave) that
+// ConsoleTone loops for the frequency; frequency 0 gives silence.
+std::vector<std::uint8_t> ConsoleToneImage(std::uint16_t frequency);
 
 // Posts a wake-up message to the console window; safe from any thread.
 void ConsolePostWakeup(int message);
@@ -43,3 +52,11 @@ using WaveDoneHandler = void (*)(std::intptr_t block);
 void ConsoleSetWaveDoneHandler(WaveDoneHandler handler);  // nullptr switches it off
 // Posts a block-done event for the pump to hand to the wave-output slot; safe from any thread.
 void ConsolePostWaveDone(std::intptr_t block);
+// The mouse slot gets button presses (button 1 left, 2 middle, 3 right, wheel 0) and wheel turns
+// (button 0, wheel positive away from the user) and answers whether it took them.
+using MouseHandler = bool (*)(int button, int wheel);
+void ConsoleSetMouseHandler(MouseHandler handler);  // nullptr switches it off
+// The focus slot runs after the console's own focus handling; buttonHeld tells whether a mouse
+// button is down as the window gains the focus.
+using FocusHandler = void (*)(bool gained, bool buttonHeld);
+void ConsoleSetFocusHandler(FocusHandler handler);  // nullptr switches it off

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/video_settings.h"
+
 constexpr int ConsoleColumns = 80;
 constexpr int ConsoleRows = 25;
 
@@ -76,5 +78,25 @@ void ConsoleDrawMagnified(int row, int cell, std::string_view text, int factor,
 // Makes the whole window repaint from the screen planes at once (removes anything drawn over it).
 void ConsoleRepaint();
 
-// Ends the program: discards queued keys, destroys the window and exits the process.
+// The font the window was made with (face, height, width, weight as set), and the size of one
+// cell on the screen in pixels; zeros before the window opens.
+ConsoleFontSpec ConsoleFont();
+int ConsoleCellWidth();
+int ConsoleCellHeight();
+
+// Used by the key wait and the message pump: the caret under the cursor cell (shown only while a
+// key wait is in progress and the window has the focus), and the focus changes.
+void ConsoleShowCaret(bool shown);
+void ConsoleSetFocused(bool focused);
+
+// Ends the program: discards queued keys, destroys the window and exits the process with
+// status 0. When the program ends without it while the window exists, the window stays on the
+// screen titled "Programa terminado" until the user closes it.
 [[noreturn]] void ConsoleClose();
+
+// For tests only. With a hook installed, ConsoleClose destroys the window as always and then
+// calls the hook with the exit status instead of ending the process; the hook must not return
+// (it throws an exception of the test's own, which the test catches around the flow it runs).
+// The end-of-program wait is skipped while a hook is installed. nullptr restores the real end.
+using ConsoleExitHook = void (*)(int status);
+void ConsoleSetExitHook(ConsoleExitHook hook);

@@ -1,0 +1,14 @@
+#pragma once
+// Installed fonts found by family name, as the desktop's font configuration knows them.
+
+#include <string>
+#include <string_view>
+
+struct FontFile {
+  std::string path;  // empty when no font was found at all
+  bool bold = false;  // the file's own weight is bold or heavier
+};
+
+// The font file for the family and weight (100..900). A family that is not installed is
+// replaced by DejaVu Sans Mono, then by any fixed-pitch font.
+FontFile FontFind(std::string_view family, int weight);

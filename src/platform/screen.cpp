@@ -1,0 +1,305 @@
+#include "platform/screen.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/fonts.h"
+#include "platform/text.h"
+
+namespace {
+
+SDL_Window* window = nullptr;
+TTF_Font* font = nullptr;
+ScreenMetrics metrics;
+std::string fontPath;
+bool synthesizeBold = false;
+int fontPointSize = 0;
+unsigned fontHorizontalDpi = 72, fontVerticalDpi = 72;
+// Magnified fonts by factor, made when first asked for.
+std::unordered_map<int, TTF_Font*> scaledFonts;
+// Cell images keyed by character and colour pair, in the window's pixel format.
+std::unordered_map<std::uint64_t, SDL_Surface*> cellCache;
+Uint32 cachedFormat = 0;
+SDL_Rect dirty{0, 0, 0, 0};
+bool overlay = false;
+
+bool videoStarted() {
+  return SDL_WasInit(SDL_INIT_VIDEO) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+SDL_Color colourOf(ScreenRgb rgb) { return SDL_Color{rgb.red, rgb.green, rgb.blue, 255}; }
+
+void markDirty(const SDL_Rect& rect) {
+  if (rect.w <= 0 || rect.h <= 0) return;
+  if (dirty.w <= 0 || dirty.h <= 0) {
+    dirty = rect;
+  } else {
+    SDL_UnionRect(&dirty, &rect, &dirty);
+  }
+}
+
+void clearCellCache() {
+  for (auto& entry : cellCache) SDL_FreeSurface(entry.second);
+  cellCache.clear();
+}
+
+void closeScaledFonts() {
+  for (auto& entry : scaledFonts) TTF_CloseFont(entry.second);
+  scaledFonts.clear();
+}
+
+SDL_Surface* windowSurface() { return window == nullptr ? nullptr : SDL_GetWindowSurface(window); }
+
+// Opens the font so that its line height is the cell height and its advance the cell width: the
+// vertical and horizontal resolutions scale the outlines separately, as a font of a given
+// height and average width does on the original desktop.
+TTF_Font* openSized(int factor) {
+  TTF_Font* opened = TTF_OpenFontDPI(fontPath.c_str(), fontPointSize * factor, fontHorizontalDpi,
+                                     fontVerticalDpi);
+  if (opened != nullptr && synthesizeBold) TTF_SetFontStyle(opened, TTF_STYLE_BOLD);
+  return opened;
+}
+
+bool loadFont(const ScreenFont& wanted) {
+  const FontFile file = FontFind(wanted.face, wanted.weight);
+  if (file.path.empty()) return false;
+  fontPath = file.path;
+  synthesizeBold = wanted.weight >= 600 && !file.bold;
+  const int height = std::clamp(wanted.height, 4, 400);
+  fontPointSize = height;
+  fontHorizontalDpi = fontVerticalDpi = 72;
+  TTF_Font* probe = openSized(1);
+  if (probe == nullptr) return false;
+  const int naturalHeight = std::max(1, TTF_FontHeight(probe));
+  int naturalAdvance = 0;
+  if (TTF_GlyphMetrics(probe, '0', nullptr, nullptr, nullptr, nullptr, &naturalAdvance) != 0 ||
+      naturalAdvance <= 0) {
+    naturalAdvance = std::max(1, height / 2);
+  }
+  TTF_CloseFont(probe);
+  fontVerticalDpi = static_cast<unsigned>(std::max(1L, std::lround(72.0 * height / naturalHeight)));
+  // The advance follows the horizontal resolution alone; a width of 0 keeps the face's proportions.
+  const int width = wanted.width > 0 ? std::clamp(wanted.width, 2, 400) : 0;
+  fontHorizontalDpi = width > 0
+      ? static_cast<unsigned>(std::max(1L, std::lround(72.0 * width / naturalAdvance)))
+      : fontVerticalDpi;
+  font = openSized(1);
+  if (font == nullptr) return false;
+  int advance = 0;
+  TTF_GlyphMetrics(font, 'M', nullptr, nullptr, nullptr, nullptr, &advance);
+  metrics.cellWidth = std::max(1, advance);
+  metrics.cellHeight = std::max(1, TTF_FontHeight(font));
+  metrics.ascent = TTF_FontAscent(font);
+  metrics.overhang = 0;
+  return true;
+}
+
+SDL_Surface* cellImage(std::uint8_t character, ScreenRgb text, ScreenRgb background,
+                       const SDL_PixelFormat* format) {
+  if (format->format != cachedFormat) {
+    clearCellCache();
+    cachedFormat = format->format;
+  }
+  const std::uint64_t key = std::uint64_t{character} << 48 |
+                            std::uint64_t{text.red} << 40 | std::uint64_t{text.green} << 32 |
+                            std::uint64_t{text.blue} << 24 | std::uint64_t{background.red} << 16 |
+                            std::uint64_t{background.green} << 8 | background.blue;
+  const auto found = cellCache.find(key);
+  if (found != cellCache.end()) return found->second;
+  SDL_Surface* cell = SDL_CreateRGBSurfaceWithFormat(0, metrics.cellWidth, metrics.cellHeight,
+                                                     format->BitsPerPixel, format->format);
+  if (cell == nullptr) return nullptr;
+  SDL_FillRect(cell, nullptr, SDL_MapRGB(cell->format, background.red, background.green, background.blue));
+  // Control bytes and the unassigned positions of the code page show as blanks.
+  const std::string utf8 = character < 32 ? std::string() : Utf8FromCp1252(std::string(1, static_cast<char>(character)));
+  if (!utf8.empty() && utf8 != " ") {
+    SDL_Surface* glyph = TTF_RenderUTF8_Shaded(font, utf8.c_str(), colourOf(text), colourOf(background));
+    if (glyph != nullptr) {
+      SDL_Rect target{metrics.overhang, 0, glyph->w, glyph->h};
+      SDL_BlitSurface(glyph, nullptr, cell, &target);
+      SDL_FreeSurface(glyph);
+    }
+  }
+  cellCache.emplace(key, cell);
+  return cell;
+}
+
+}  // namespace
+
+ScreenSize ScreenWorkArea() {
+  SDL_Rect bounds{0, 0, 0, 0};
+  if (!videoStarted() || SDL_GetDisplayUsableBounds(0, &bounds) != 0 || bounds.w <= 0 ||
+      bounds.h <= 0) {
+    return ScreenSize{1024, 768};
+  }
+  return ScreenSize{bounds.w, bounds.h};
+}
+
+bool ScreenOpen(std::string_view title, const ScreenFont& wanted, int columns, int rows,
+                int minColumns, int minRows, bool maximized) {
+  if (window != nullptr) return true;
+  if (!videoStarted()) return false;
+  if (TTF_WasInit() == 0 && TTF_Init() != 0) return false;
+  if (!loadFont(wanted)) {
+    ScreenClose();
+    return false;
+  }
+  const ScreenSize work = ScreenWorkArea();
+  const int width = std::min(columns * metrics.cellWidth, work.width);
+  const int height = std::min(rows * metrics.cellHeight, work.height);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+  if (maximized) flags |= SDL_WINDOW_MAXIMIZED;
+  window = SDL_CreateWindow(Utf8FromCp1252(title).c_str(), SDL_WINDOWPOS_UNDEFINED,
+                            SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+  if (window == nullptr) {
+    ScreenClose();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window, std::min(width, minColumns * metrics.cellWidth),
+                           std::min(height, minRows * metrics.cellHeight));
+  SDL_SetWindowMaximumSize(window, width, height);
+  SDL_ShowWindow(window);
+  dirty = SDL_Rect{0, 0, 0, 0};
+  overlay = false;
+  return true;
+}
+
+void ScreenClose() {
+  clearCellCache();
+  closeScaledFonts();
+  if (font != nullptr) TTF_CloseFont(font);
+  font = nullptr;
+  if (window != nullptr) SDL_DestroyWindow(window);
+  window = nullptr;
+  if (TTF_WasInit() != 0) TTF_Quit();
+  metrics = ScreenMetrics{};
+  dirty = SDL_Rect{0, 0, 0, 0};
+  overlay = false;
+}
+
+bool ScreenIsOpen() { return window != nullptr; }
+
+ScreenMetrics ScreenCellMetrics() { return metrics; }
+
+void ScreenDrawRun(int column, int row, const std::uint8_t* characters, int count, ScreenRgb text,
+                   ScreenRgb background) {
+  SDL_Surface* surface = windowSurface();
+  if (surface == nullptr || count <= 0) return;
+  SDL_Rect target{column * metrics.cellWidth, row * metrics.cellHeight, metrics.cellWidth,
+                  metrics.cellHeight};
+  for (int i = 0; i < count; ++i) {
+    SDL_Surface* cell = cellImage(characters[i], text, background, surface->format);
+    if (cell != nullptr) {
+      SDL_Rect place = target;
+      SDL_BlitSurface(cell, nullptr, surface, &place);
+    }
+    target.x += metrics.cellWidth;
+  }
+  markDirty(SDL_Rect{column * metrics.cellWidth, row * metrics.cellHeight,
+                     count * metrics.cellWidth, metrics.cellHeight});
+}
+
+void ScreenFillPixels(int x, int y, int width, int height, ScreenRgb colour) {
+  SDL_Surface* surface = windowSurface();
+  if (surface == nullptr) return;
+  SDL_Rect area{x, y, width, height};
+  SDL_FillRect(surface, &area, SDL_MapRGB(surface->format, colour.red, colour.green, colour.blue));
+  markDirty(area);
+}
+
+bool ScreenScrollUp(int left, int top, int right, int bottom) {
+  SDL_Surface* surface = windowSurface();
+  if (surface == nullptr) return true;
+  if (overlay) return false;
+  const int x = std::clamp(left * metrics.cellWidth, 0, surface->w);
+  const int xEnd = std::clamp((right + 1) * metrics.cellWidth, 0, surface->w);
+  const int yTop = std::clamp(top * metrics.cellHeight, 0, surface->h);
+  const int yEnd = std::clamp((bottom + 1) * metrics.cellHeight, 0, surface->h);
+  const int line = metrics.cellHeight;
+  if (xEnd <= x || yEnd - yTop <= line) return true;
+  // Rows overlap, so move them line by line from the top: each pixel row goes up before it is
+  // overwritten.
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const int bytesPerPixel = surface->format->BytesPerPixel;
+  auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+  for (int y = yTop; y + line < yEnd; ++y) {
+    std::copy_n(pixels + (y + line) * surface->pitch + x * bytesPerPixel, (xEnd - x) * bytesPerPixel,
+                pixels + y * surface->pitch + x * bytesPerPixel);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  markDirty(SDL_Rect{x, yTop, xEnd - x, yEnd - yTop});
+  return true;
+}
+
+void ScreenDrawScaledText(int x, int y, int factor, std::string_view text, ScreenRgb textColour,
+                          ScreenRgb background) {
+  SDL_Surface* surface = windowSurface();
+  if (surface == nullptr || factor < 1 || text.empty()) return;
+  auto found = scaledFonts.find(factor);
+  if (found == scaledFonts.end()) found = scaledFonts.emplace(factor, openSized(factor)).first;
+  TTF_Font* scaled = found->second;
+  if (scaled == nullptr) return;
+  const int cellWidth = metrics.cellWidth * factor;
+  SDL_Rect area{x, y, cellWidth * static_cast<int>(text.size()), metrics.cellHeight * factor};
+  SDL_FillRect(surface, &area, SDL_MapRGB(surface->format, background.red, background.green, background.blue));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto character = static_cast<std::uint8_t>(text[i]);
+    if (character <= 32) continue;
+    const std::string utf8 = Utf8FromCp1252(text.substr(i, 1));
+    if (utf8.empty()) continue;
+    SDL_Surface* glyph = TTF_RenderUTF8_Shaded(scaled, utf8.c_str(), colourOf(textColour), colourOf(background));
+    if (glyph == nullptr) continue;
+    SDL_Rect place{x + static_cast<int>(i) * cellWidth, y, std::min(glyph->w, cellWidth), glyph->h};
+    SDL_Rect source{0, 0, place.w, glyph->h};
+    SDL_BlitSurface(glyph, &source, surface, &place);
+    SDL_FreeSurface(glyph);
+  }
+  markDirty(area);
+  overlay = true;
+}
+
+void ScreenDrawPicture(const std::uint8_t* rgb, int width, int height, int x, int y) {
+  SDL_Surface* surface = windowSurface();
+  if (surface == nullptr || rgb == nullptr || width <= 0 || height <= 0) return;
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(rgb), width, height, 24, width * 3, SDL_PIXELFORMAT_RGB24);
+  if (picture == nullptr) return;
+  SDL_Rect target{x, y, width * 2, height * 2};
+  SDL_BlitScaled(picture, nullptr, surface, &target);
+  SDL_FreeSurface(picture);
+  markDirty(SDL_Rect{x, y, width * 2, height * 2});
+  overlay = true;
+}
+
+void ScreenForgetOverlays() { overlay = false; }
+
+void ScreenPresent() {
+  if (window == nullptr || dirty.w <= 0 || dirty.h <= 0) return;
+  SDL_Surface* surface = windowSurface();
+  if (surface != nullptr) {
+    SDL_Rect whole{0, 0, surface->w, surface->h};
+    SDL_Rect shown;
+    if (SDL_IntersectRect(&dirty, &whole, &shown)) SDL_UpdateWindowSurfaceRects(window, &shown, 1);
+  }
+  dirty = SDL_Rect{0, 0, 0, 0};
+}
+
+void ScreenSetTitle(std::string_view title) {
+  if (window != nullptr) SDL_SetWindowTitle(window, Utf8FromCp1252(title).c_str());
+}
+
+int ScreenPixelWidth() {
+  int width = 0;
+  if (window != nullptr) SDL_GetWindowSize(window, &width, nullptr);
+  return width;
+}
+
+int ScreenPixelHeight() {
+  int height = 0;
+  if (window != nullptr) SDL_GetWindowSize(window, nullptr, &height);
+  return height;
+}

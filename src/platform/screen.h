@@ -1,0 +1,63 @@
+#pragma once
+// The console's window on the desktop: one window whose client area is a grid of character
+// cells drawn with a fixed-pitch font. Drawing goes into the window's pixels and shows at the
+// next ScreenPresent; the caller keeps the cell contents (this layer keeps no text).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct ScreenFont {
+  std::string face;  // a font family name, looked up through fontconfig
+  int height = 0;    // cell height in pixels
+  int width = 0;     // average character width in pixels
+  int weight = 0;    // 100..900, 700 bold
+};
+
+struct ScreenMetrics {
+  int cellWidth = 0, cellHeight = 0, ascent = 0, overhang = 0;
+};
+
+struct ScreenRgb {
+  std::uint8_t red, green, blue;
+};
+
+struct ScreenSize {
+  int width, height;
+};
+
+// The desktop's usable area of the primary display (without panels); starts the video
+// subsystem if needed. 1024 x 768 when the display cannot tell.
+ScreenSize ScreenWorkArea();
+// Creates the window for columns x rows cells of the font, sized to the grid but never beyond the
+// work area, resizable down to minColumns x minRows cells. false when the window or the font
+// cannot be made.
+bool ScreenOpen(std::string_view title, const ScreenFont& font, int columns, int rows,
+                int minColumns, int minRows, bool maximized);
+void ScreenClose();  // destroys window and font; safe when not open
+bool ScreenIsOpen();
+ScreenMetrics ScreenCellMetrics();
+
+// Draws count characters (Windows-1252) from cell (column, row), 0-based absolute, in one colour
+// pair; the background is opaque.
+void ScreenDrawRun(int column, int row, const std::uint8_t* characters, int count, ScreenRgb text,
+                   ScreenRgb background);
+// Fills a rectangle of pixels with a colour (the caret).
+void ScreenFillPixels(int x, int y, int width, int height, ScreenRgb colour);
+// Moves the pixels of the cells (left..right, top+1..bottom) one cell row up. false when an
+// overlay (picture, magnified text) lies on the window: then the caller repaints instead.
+bool ScreenScrollUp(int left, int top, int right, int bottom);
+// Draws text over the window with the font scaled by factor, at a pixel position; an overlay
+// that lasts until the next ScreenForgetOverlays.
+void ScreenDrawScaledText(int x, int y, int factor, std::string_view text, ScreenRgb textColour,
+                          ScreenRgb background);
+// Draws a 24-bit RGB picture at twice its size at pixel (x, y); an overlay.
+void ScreenDrawPicture(const std::uint8_t* rgb, int width, int height, int x, int y);
+// The caller has repainted every cell: overlays are gone.
+void ScreenForgetOverlays();
+// Shows what was drawn since the last call.
+void ScreenPresent();
+
+void ScreenSetTitle(std::string_view title);  // Windows-1252
+int ScreenPixelWidth();   // client area
+int ScreenPixelHeight();  // client area
