@@ -11,7 +11,7 @@ namespace {
 
 constexpr int SourceRate = 22050;
 constexpr double CommonPeak = 0.85 * 32767;
-constexpr double UnitGain = 1.6;
+constexpr double UnitGain = 1.4;
 constexpr int TrimThreshold = 250;      // of 32767
 constexpr int TrimMargin = 40;          // samples at 22050 Hz kept around the sound
 
