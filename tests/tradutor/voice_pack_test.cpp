@@ -1,0 +1,95 @@
+// The recordings of the built voice pack: every name the program plays exists, as a canonical
+// 11025 Hz 8-bit mono WAV file, with a fast version; the telephone tones carry their two
+// keypad frequencies.
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "voice_files.h"
+
+namespace {
+
+const std::string letters = InstalledDataRoot() + "/kalimu/som/letras/";
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= std::uint32_t(b[at + i]) << (8 * i);
+  return v;
+}
+
+// Empty when the file is not a canonical 11025 Hz 8-bit mono WAV file; else its samples.
+std::vector<std::uint8_t> canonicalSamples(const std::string& path, std::string& problem) {
+  const std::vector<std::uint8_t> b = readFile(path);
+  if (b.size() <= 44) return problem = "missing or empty", std::vector<std::uint8_t>{};
+  const bool ok = std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVEfmt ", 8) == 0 &&
+                  le(b, 16, 4) == 16 && le(b, 20, 2) == 1 && le(b, 22, 2) == 1 && le(b, 24, 4) == 11025 &&
+                  le(b, 34, 2) == 8 && std::memcmp(b.data() + 36, "data", 4) == 0 && le(b, 40, 4) == b.size() - 44 &&
+                  le(b, 4, 4) == b.size() - 8;
+  if (!ok) return problem = "not canonical", std::vector<std::uint8_t>{};
+  return {b.begin() + 44, b.end()};
+}
+
+double toneLevel(const std::vector<std::uint8_t>& samples, double frequency) {
+  double re = 0, im = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double phase = 2 * M_PI * frequency * static_cast<double>(i) / 11025;
+    re += (samples[i] - 128.0) * std::cos(phase);
+    im += (samples[i] - 128.0) * std::sin(phase);
+  }
+  return std::sqrt(re * re + im * im) / static_cast<double>(samples.size());
+}
+
+TEST(VoicePack, EveryPlayedRecordingExistsWithAFastVersion) {
+  std::vector<std::string> names = {
+      "_unknown", "_zero", "_MENOS", "_DEL", "_VELOC", "_FALACI", "_FALDLG", "_APFCPO", "_APICPO", "_CPOAPA",
+      "_SEMBAT", "_SEMENER", "_BUSCAR", "_ACHEI", "_NAOACH", "_FON9", "_FON65", "_FON122", "_um", "_uma",
+      "_dois", "_duas", "_quatorz", "_dezesse", "_dezeset", "_dezenov", "_quarent", "_cinquen", "_duzento",
+      "_quatroc", "_milhao", "_milhoes", "_bilhao", "_bilhoes", "_trilhao", "_trilhoe", "_e", "_hora",
+      "_horas", "_minuto", "_minutos", "_Domingo", "_Terca", "_Sabado", "_primeir", "_de", "_Feverei",
+      "_Marco", "_Setembr", "_Novembr", "_Dezembr"};
+  for (int code = 32; code < 256; ++code)
+    if (code != 127 && code != 129 && code != 141 && code != 143 && code != 144 && code != 157)
+      names.push_back("_" + std::to_string(code));
+  for (const std::string& name : names) {
+    for (const std::string& folder : {letters, letters + "rapido/"}) {
+      std::string problem;
+      EXPECT_FALSE(canonicalSamples(folder + name + ".wav", problem).empty()) << folder << name << ": " << problem;
+    }
+  }
+  std::string problem;
+  EXPECT_LT(canonicalSamples(letters + "rapido/_NAOACH.wav", problem).size(),
+            canonicalSamples(letters + "_NAOACH.wav", problem).size());
+}
+
+TEST(VoicePack, TelephoneTonesCarryTheirKeypadFrequencies) {
+  const double rows[4] = {697, 770, 852, 941};
+  const double columns[3] = {1209, 1336, 1477};
+  const char* keys = "123456789X0#";
+  for (int k = 0; k < 12; ++k) {
+    std::string problem;
+    const auto samples = canonicalSamples(letters + "dtmf_" + keys[k] + ".wav", problem);
+    ASSERT_FALSE(samples.empty()) << keys[k] << ": " << problem;
+    for (int r = 0; r < 4; ++r) {
+      const double level = toneLevel(samples, rows[r]);
+      if (r == k / 3) EXPECT_GT(level, 15) << keys[k] << " row " << rows[r];
+      else EXPECT_LT(level, 3) << keys[k] << " row " << rows[r];
+    }
+    for (int c = 0; c < 3; ++c) {
+      const double level = toneLevel(samples, columns[c]);
+      if (c == k % 3) EXPECT_GT(level, 15) << keys[k] << " column " << columns[c];
+      else EXPECT_LT(level, 3) << keys[k] << " column " << columns[c];
+    }
+  }
+}
+
+}  // namespace
