@@ -354,6 +354,11 @@ int SslRead(SslSession* session, void* buffer, int size) {
   return call ? call(session, buffer, size) : -1;
 }
 
+int SslPeek(SslSession* session, void* buffer, int size) {
+  auto call = entry(&Entries::SSL_peek);
+  return call ? call(session, buffer, size) : -1;
+}
+
 int SslWrite(SslSession* session, const void* bytes, int count) {
   auto call = entry(&Entries::SSL_write);
   return call ? call(session, bytes, count) : -1;

@@ -58,6 +58,7 @@ long SslCtrl(SslSession* session, int command, long argument, void* pointer);  /
 int SslSet1Host(SslSession* session, const char* hostName);          // 0
 int SslConnect(SslSession* session);                                 // -1
 int SslRead(SslSession* session, void* buffer, int size);            // -1
+int SslPeek(SslSession* session, void* buffer, int size);            // -1
 int SslWrite(SslSession* session, const void* bytes, int count);     // -1
 int SslPending(const SslSession* session);                           // 0
 int SslShutdown(SslSession* session);                                // -1

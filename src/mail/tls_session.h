@@ -15,6 +15,10 @@ void TlsShutdown();
 int TlsSocket();
 // Decrypted bytes are waiting in the active session.
 bool TlsPending();
+// After its socket became readable: whether the session now has bytes for the reader (or a
+// close or failure to report). Records that carry no data, such as session tickets, are taken
+// in without blocking and answer false.
+bool TlsHasData();
 // Reads into the buffer: the count; -1 after a close, a failure or a peer that stays silent in
 // the middle of a record; other library errors are written as "Erro SSL: " and the class.
 int TlsRead(char* buffer, int size);

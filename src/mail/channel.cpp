@@ -1,0 +1,193 @@
+#include "mail/channel.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <chrono>
+
+#include "console/keyboard.h"
+#include "console/suite_ini.h"
+#include "mail/tls_library.h"
+#include "mail/tls_session.h"
+#include "platform/socket.h"
+
+namespace {
+
+constexpr int DefaultWaitMicros = 20000;
+constexpr unsigned EmptyWaitPauseMs = 100;
+// A connection attempt that neither succeeds nor fails (a silent firewall) is given up after
+// this long; the window stays alive meanwhile.
+constexpr long ConnectSliceMicros = 100000;
+constexpr int ConnectSlices = 300;
+
+int waitMicros = DefaultWaitMicros;
+bool started = false;
+
+// "TIMEOUT_REDE" counts only when it is a whole number; anything else keeps the default.
+int configuredWaitMicros() {
+  std::string text = SuiteIniRead("TECORA", "TIMEOUT_REDE");
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return DefaultWaitMicros;
+  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) return DefaultWaitMicros;
+  return value;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Connects without freezing the window: the attempt runs non-blocking while messages are
+// handled, and the socket is blocking again afterwards.
+bool connectSocket(int socket, std::uint32_t address, std::uint16_t port) {
+  if (!SocketSetBlocking(socket, false)) return false;
+  ConnectState state = SocketConnectStart(socket, address, port);
+  for (int slice = 0; state == ConnectState::Pending && slice < ConnectSlices; ++slice) {
+    const int ready = SocketWait(socket, true, ConnectSliceMicros);
+    ConsolePumpMessages();
+    if (ready < 0) state = ConnectState::Failed;
+    if (ready > 0) state = SocketConnectFinished(socket) ? ConnectState::Connected : ConnectState::Failed;
+  }
+  return state == ConnectState::Connected && SocketSetBlocking(socket, true);
+}
+
+}  // namespace
+
+bool NetStartup() {
+  assert(!started && "the sockets service starts once");
+  started = SocketServiceStart();
+  return started;
+}
+
+void NetCleanup() {
+  started = false;
+  TlsShutdown();
+  TlsLibraryUnload();
+  SocketServiceStop();
+}
+
+std::uint32_t ResolveHost(std::string_view host) {
+  if (host.empty()) return 0;
+  if (isDigit(host.front())) return SocketParseDotted(host);
+  return SocketLookupName(host);
+}
+
+int NetConnect(std::string_view host, std::uint16_t port) {
+  assert(started && "NetStartup comes first");
+  const int socket = SocketOpenTcp();
+  if (socket < 0) return -1;
+  const std::uint32_t address = SocketBindAny(socket) ? ResolveHost(host) : 0;
+  if (address == 0 || !connectSocket(socket, address, port)) {
+    SocketClose(socket);
+    return -1;
+  }
+  waitMicros = configuredWaitMicros();
+  return socket;
+}
+
+int NetConnectTls(std::string_view host, std::uint16_t port) {
+  const int socket = NetConnect(host, port);
+  if (socket < 0) return -1;
+  if (TlsStart(socket, host)) return socket;
+  SocketClose(socket);
+  TlsShutdown();
+  return -1;
+}
+
+void NetClose(int socket) {
+  if (socket < 0) return;
+  // The session says goodbye before its socket goes away.
+  if (socket == TlsSocket()) TlsShutdown();
+  SocketClose(socket);
+}
+
+bool NetReadable(int socket) {
+  if (TlsPending()) return true;
+  // Encrypted bytes are not yet a line's bytes: a record may carry none, or arrive in pieces,
+  // so a TLS socket is readable once the session has data, within the same wait.
+  const bool tls = socket == TlsSocket();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(waitMicros);
+  bool readable = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (SocketWait(socket, false, std::max<long>(0, static_cast<long>(left.count()))) == 0) break;
+    if (!tls || TlsHasData()) {
+      readable = true;
+      break;
+    }
+  }
+  ConsolePumpMessages();
+  return readable;
+}
+
+bool NetSendRaw(int socket, std::string_view text) {
+  return ChannelSend(socket, text.data(), static_cast<int>(text.size())) > 0;
+}
+
+bool NetSendLine(int socket, std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 2);
+  line.append(text).append("\r\n");
+  return NetSendRaw(socket, line);
+}
+
+int NetWaitMicros() { return waitMicros; }
+
+int ChannelReceive(int socket, char* buffer, int size) {
+  if (socket >= 0 && socket == TlsSocket()) return TlsRead(buffer, size);
+  return SocketReceive(socket, buffer, size);
+}
+
+int ChannelSend(int socket, const char* bytes, int count) {
+  if (socket >= 0 && socket == TlsSocket()) return TlsWrite(bytes, count);
+  return SocketSend(socket, bytes, count);
+}
+
+LineReader* LineReaderCreate(int socket) {
+  auto* reader = new LineReader;
+  reader->socket = socket;
+  return reader;
+}
+
+void LineReaderFree(LineReader* reader) { delete reader; }
+
+bool LineReaderHasData(LineReader& reader) {
+  return reader.position < reader.fill || NetReadable(reader.socket);
+}
+
+bool LineReaderGetByte(LineReader& reader, std::uint8_t& byte) {
+  if (reader.position >= reader.fill) {
+    const int got = ChannelReceive(reader.socket, reader.buffer, LineReaderCapacity);
+    if (got <= 0) {
+      reader.position = LineReaderCapacity;
+      reader.fill = 0;
+      return false;
+    }
+    reader.position = 0;
+    reader.fill = got;
+  }
+  byte = static_cast<std::uint8_t>(reader.buffer[reader.position++]);
+  return true;
+}
+
+bool NetReadLine(LineReader& reader, std::string& line, int budget) {
+  line.clear();
+  long emptyWaits = 0;
+  for (;;) {
+    if (!LineReaderHasData(reader)) {
+      ConsoleDelay(EmptyWaitPauseMs);
+      // The count is never reset: it bounds the whole line, not the gaps between bytes.
+      if (budget != 0 && ++emptyWaits > static_cast<long>(budget) * 10) {
+        line.clear();
+        return false;
+      }
+      continue;
+    }
+    std::uint8_t byte = 0;
+    if (!LineReaderGetByte(reader, byte)) return !line.empty();
+    if (byte == '\n') break;
+    line += static_cast<char>(byte);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
