@@ -102,7 +102,7 @@ void NetClose(int socket) {
 }
 
 bool NetReadable(int socket) {
-  if (TlsPending()) return true;
+  if (TlsPending() || (socket == TlsSocket() && TlsEnded())) return true;
   // Encrypted bytes are not yet a line's bytes: a record may carry none, or arrive in pieces,
   // so a TLS socket is readable once the session has data, within the same wait.
   const bool tls = socket == TlsSocket();

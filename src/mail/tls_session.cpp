@@ -13,6 +13,7 @@ SslContext* context = nullptr;
 SslSession* session = nullptr;
 int tlsSocket = -1;
 bool active = false;
+bool ended = false;
 
 // The session runs on a non-blocking socket so that no library call can block the window: a
 // call that needs the peer answers "wants to read/write", and the pause before the retry ends
@@ -84,6 +85,7 @@ bool TlsStart(int socket, std::string_view host) {
   }
   tlsSocket = socket;
   active = true;
+  ended = false;
   return true;
 }
 
@@ -94,11 +96,14 @@ void TlsShutdown() {
   freeSession();
   tlsSocket = -1;
   active = false;
+  ended = false;
 }
 
 int TlsSocket() { return active ? tlsSocket : -1; }
 
 bool TlsPending() { return active && SslPending(session) > 0; }
+
+bool TlsEnded() { return active && ended; }
 
 bool TlsHasData() {
   if (!active) return false;
@@ -110,6 +115,7 @@ bool TlsHasData() {
 }
 
 int TlsRead(char* buffer, int size) {
+  if (ended) return -1;  // reported once already
   int silent = 0;
   for (;;) {
     const int result = SslRead(session, buffer, size);
@@ -118,15 +124,20 @@ int TlsRead(char* buffer, int size) {
       case SslErrorNone:
         return result;
       case SslErrorWantRead:
-        if (!pause(tlsSocket, false) && ++silent > SilentPauses) return -1;
+        if (!pause(tlsSocket, false) && ++silent > SilentPauses) {
+          ended = true;
+          return -1;
+        }
         continue;
       case SslErrorWantWrite:
         pause(tlsSocket, true);
         return result;
       case SslErrorSyscall:
       case SslErrorZeroReturn:
+        ended = true;
         return -1;
       default:
+        ended = true;
         ConsoleWriteLn("Erro SSL: " + std::to_string(error));
         return -1;
     }

@@ -15,6 +15,9 @@ void TlsShutdown();
 int TlsSocket();
 // Decrypted bytes are waiting in the active session.
 bool TlsPending();
+// The active session has reported its end (the peer's goodbye or a failure): there is nothing
+// more to wait for, the next read answers at once.
+bool TlsEnded();
 // After its socket became readable: whether the session now has bytes for the reader (or a
 // close or failure to report). Records that carry no data, such as session tickets, are taken
 // in without blocking and answer false.

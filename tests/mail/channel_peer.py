@@ -12,7 +12,8 @@ after the other, each running the script: a list of actions
   ["repeat", text, n] sends the text n times
   ["sink", count]    reads count bytes and reports "sink SHA256"
   ["drain"]          says nothing and waits until the client closes
-  ["close"]          closes the connection at once
+  ["close"]          closes the connection at once (under TLS without saying goodbye)
+  ["goodbye"]        ends TLS cleanly (close_notify), then closes
 With --cert the connection is wrapped in TLS at once. A refused handshake is reported as
 "handshake-failed". Everything else the client sends after the script is ignored. Gives up
 after 60 s without a client.
@@ -76,6 +77,9 @@ def serve(connection, script, context, starttls_context):
             while connection.recv(65536):
                 pass
             return
+        elif kind == "goodbye":
+            connection = connection.unwrap()
+            break
         elif kind == "close":
             break
     connection.close()

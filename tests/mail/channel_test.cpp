@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "console/suite_ini.h"
+#include "console/window.h"
 #include "mail/channel.h"
 #include "mail/tls_library.h"
 #include "mail/tls_session.h"
+#include "support/flow.h"
 
 namespace fs = std::filesystem;
 
@@ -97,35 +98,28 @@ class Peer {
   bool finished_ = false;
 };
 
-class Channel : public ::testing::Test {
+// A fresh home and the real console for every test: the channel's waits pump its window.
+class Channel : public FlowTest {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(NetStartup()); }
 
   void SetUp() override {
-    home_ = scratchRoot() / ("home." + std::to_string(getpid()) + "." +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    for (const char* sub : {"config/Tecora", "root", "system"}) fs::create_directories(home_ / sub);
-    setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-    setenv("TECORA_ROOT", (home_ / "root").c_str(), 1);
-    setenv("TECORA_SYSDIR", (home_ / "system").c_str(), 1);
+    FlowTest::SetUp();
     ca_ = authority();
     ASSERT_FALSE(ca_.empty()) << "tests/peers/ca.sh could not make the test authority";
     setenv("SSL_CERT_FILE", (ca_ / "ca.pem").c_str(), 1);
   }
-  void TearDown() override { fs::remove_all(home_); }
 
   std::unique_ptr<Peer> peer(const std::string& script, const std::string& certificate = {},
                              const std::string& extra = {}) {
     std::string options = extra;
     if (!certificate.empty())
       options += " --cert " + shellQuoted(ca_ / (certificate + ".pem")) + " --key " + shellQuoted(ca_ / (certificate + ".key"));
-    auto p = std::make_unique<Peer>(home_, script, options);
+    auto p = std::make_unique<Peer>(Home(), script, options);
     EXPECT_GT(p->port(), 0) << "the peer did not start";
     return p;
   }
 
-  fs::path home_;
   fs::path ca_;
 };
 
@@ -237,7 +231,7 @@ TEST_F(Channel, WaitComesFromTimeoutRedeWhenItIsAWholeNumber) {
   const std::pair<const char*, int> cases[] = {{"", 20000}, {"5000", 5000}, {"abc", 20000}, {"12ab", 20000},
                                                {"-5", 20000}, {" 7000 ", 7000}, {"0", 0}};
   for (const auto& [setting, micros] : cases) {
-    SuiteIniWrite("TECORA", "TIMEOUT_REDE", setting);
+    WriteSetting("TECORA", "TIMEOUT_REDE", setting);
     auto server = peer(R"([["close"]])");
     const int socket = NetConnect("127.0.0.1", server->port());
     ASSERT_GE(socket, 0);
@@ -277,6 +271,31 @@ TEST_F(Channel, TlsCarriesTheSameLinesWhenTheServerIsTrusted) {
     const auto report = server->report();
     ASSERT_FALSE(report.empty());
     EXPECT_EQ(report.front(), "line " + hex("STAT \xE9"));
+  }
+}
+
+bool screenShows(const std::string& text) {
+  for (int row = 1; row <= ConsoleRows; ++row)
+    if (ScreenLine(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(Channel, TlsCloseIsSilentWhenCleanAndReportedWhenAbrupt) {
+  for (const char* ending : {"goodbye", "close"}) {
+    auto server = peer(std::string(R"([["send", "+OK last words"], [")") + ending + R"("]])", "server");
+    const int socket = NetConnectTls("localhost", server->port());
+    ASSERT_GE(socket, 0);
+    LineReader* reader = LineReaderCreate(socket);
+    std::string line;
+    EXPECT_TRUE(NetReadLine(*reader, line, 10)) << ending;
+    EXPECT_EQ(line, "+OK last words");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(NetReadLine(*reader, line, 10)) << ending;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "a closed session has nothing to wait for";
+    LineReaderFree(reader);
+    NetClose(socket);
+    // A connection cut without the TLS goodbye is the library's error class 1.
+    EXPECT_EQ(screenShows("Erro SSL: 1"), std::string(ending) == "close") << ending;
   }
 }
 
