@@ -26,6 +26,7 @@ std::array<QueuedByte, QueueSize> queue;
 int queued = 0;
 KeyModifiers lastTaken;
 bool reading = false;
+ConsoleKeyWaitHook keyWaitHook = nullptr;
 int brailleMode = 0;
 WaveDoneHandler waveDoneHandler = nullptr;
 MouseHandler mouseHandler = nullptr;
@@ -199,8 +200,11 @@ bool ConsoleKeyPressed() {
   return queued > 0;
 }
 
+void ConsoleSetKeyWaitHook(ConsoleKeyWaitHook hook) { keyWaitHook = hook; }
+
 std::uint8_t ConsoleReadKey() {
   if (!ConsoleKeyPressed()) {
+    if (keyWaitHook) keyWaitHook();
     reading = true;
     if (ConsoleHasFocus()) ConsoleShowCaret(true);
     do {

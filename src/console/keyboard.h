@@ -12,6 +12,12 @@ constexpr int WakeSpeechStop = 1123;
 constexpr int WakeEngineSpeaking = 2980;
 constexpr int WakeKeyQueued = 78;
 
+// For tests only: called when a key read finds the queue empty, just before it waits; a flow
+// test hands the program its next key there (keys pushed earlier would be swept away by the
+// key flushes of the menus). nullptr removes it.
+using ConsoleKeyWaitHook = void (*)();
+void ConsoleSetKeyWaitHook(ConsoleKeyWaitHook hook);
+
 bool ConsoleKeyPressed();  // opens the window, pumps, answers whether a byte is queued
 std::uint8_t ConsoleReadKey();  // waits for a byte and takes it from the queue
 void ConsolePeekKey(std::uint8_t& first, std::uint8_t& second);

@@ -7,12 +7,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include <unistd.h>
 
+#include "console/keyboard.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
 #include "platform/ini.h"
@@ -60,6 +62,15 @@ void pushWindowEvent(Uint8 kind) {
   push(event);
 }
 
+std::deque<std::function<void()>> keySteps;
+
+void nextKeyStep() {
+  if (keySteps.empty()) return;
+  const std::function<void()> step = std::move(keySteps.front());
+  keySteps.pop_front();
+  step();
+}
+
 std::size_t utf8Length(unsigned char lead) {
   return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
@@ -92,6 +103,8 @@ void FlowTest::TearDown() {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
   ConsoleSetExitHook(nullptr);
+  ConsoleSetKeyWaitHook(nullptr);
+  keySteps.clear();
   if (!HasFailure()) std::filesystem::remove_all(home);
 }
 
@@ -221,4 +234,9 @@ bool CellHasInk(int column, int row) {
     }
   }
   return false;
+}
+
+void KeysOnDemand(std::vector<std::function<void()>> steps) {
+  keySteps.assign(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
+  ConsoleSetKeyWaitHook(nextKeyStep);
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // RunFlow's answer when the flow returned instead of ending the program, and when it was still
 // waiting after the time limit (the harness then closes the window to stop it).
@@ -58,6 +59,10 @@ void KeyUp(SDL_Keycode key, unsigned modifiers = KMOD_NONE);
 // Types UTF-8 text: ASCII letters, digits and blanks as key presses (capitals with Shift),
 // anything else as text alone, as an input method delivers it.
 void TypeText(std::string_view utf8);
+// Keys given one at a time as the flow asks for them: each time a key read of the program finds
+// the queue empty, the next step runs (it pushes the key, e.g. [] { PressKey(SDLK_ESCAPE); }).
+// Needed for menus, which discard the keys typed ahead. Steps left over are dropped at TearDown.
+void KeysOnDemand(std::vector<std::function<void()>> steps);
 // Window events: focus and the close box.
 void PushFocus(bool gained);
 void PushCloseRequest();
