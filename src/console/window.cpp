@@ -8,7 +8,6 @@
 #include "console/keyboard.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
-#include "platform/events.h"
 #include "platform/screen.h"
 #include "platform/sound_player.h"
 #include "platform/text.h"
@@ -156,23 +155,11 @@ void closeWindow() {
   fontSpec = ConsoleFontSpec{};
 }
 
-// The program ended without ConsoleClose while the window is up: the window stays with what it
-// shows, titled as ended, until the user closes it.
+// The program ended without ConsoleClose while the window is up: the window says so in its
+// title as the process ends.
 void programEnded() {
-  if (!created || exitHook != nullptr) return;
+  if (!created) return;
   ConsoleSetTitle("Programa terminado");
-  if (ScreenIsOpen()) {
-    WindowEvent event;
-    for (;;) {
-      EventWait();
-      if (!EventPoll(event)) continue;
-      if (event.kind == EventKind::CloseRequest) break;
-      if (event.kind == EventKind::Exposed) {
-        paintAll();
-        ScreenPresent();
-      }
-    }
-  }
   created = false;
   ScreenClose();
 }

@@ -90,13 +90,13 @@ void ConsoleShowCaret(bool shown);
 void ConsoleSetFocused(bool focused);
 
 // Ends the program: discards queued keys, destroys the window and exits the process with
-// status 0. When the program ends without it while the window exists, the window stays on the
-// screen titled "Programa terminado" until the user closes it.
+// status 0. When the program ends without it while the window exists, the window is titled
+// "Programa terminado" as the process ends.
 [[noreturn]] void ConsoleClose();
 
 // For tests only. With a hook installed, ConsoleClose destroys the window as always and then
 // calls the hook with the exit status instead of ending the process; the hook must not return
 // (it throws an exception of the test's own, which the test catches around the flow it runs).
-// The end-of-program wait is skipped while a hook is installed. nullptr restores the real end.
+// nullptr restores the real end.
 using ConsoleExitHook = void (*)(int status);
 void ConsoleSetExitHook(ConsoleExitHook hook);

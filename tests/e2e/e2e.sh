@@ -1,0 +1,128 @@
+# Shared by the end-to-end scripts (sourced): a real X server (Xvfb) on a free display, a fresh
+# home for the program, keys typed with xdotool as a person types them, and checks with clear
+# messages. Every failure ends the script with status 1; the X server always goes away.
+#
+#   . "$(dirname "$0")/e2e.sh"
+#   e2e_start_x
+#   e2e_home                      # TECORA_ROOT, XDG_CONFIG_HOME ... under $TECORA_TEST_SCRATCH
+#   e2e_launch "$FOLIMO_BIN"      # runs in the background; $E2E_PID
+#   e2e_wait_window "Folimo Kel"  # $E2E_WINDOW, focused
+#   e2e_keys F1 Escape s          # xdotool key names, one key press each
+#   e2e_type "é"                  # text, typed through a remapped keycode when needed
+#   e2e_expect_exit 0
+
+set -u
+
+E2E_XPID=""
+E2E_PID=""
+E2E_WINDOW=""
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+e2e_cleanup() {
+  [ -n "$E2E_PID" ] && kill "$E2E_PID" 2>/dev/null
+  [ -n "$E2E_XPID" ] && kill "$E2E_XPID" 2>/dev/null
+  wait 2>/dev/null
+}
+trap e2e_cleanup EXIT
+trap "exit 1" INT TERM
+
+# Starts Xvfb on the first display number that has no lock file and answers.
+e2e_start_x() {
+  command -v Xvfb >/dev/null || e2e_fail "Xvfb is not installed (scripts/setup installs it)"
+  n=90
+  while [ $n -lt 190 ]; do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+      E2E_XPID=$!
+      for _ in $(seq 50); do
+        if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then
+          export DISPLAY=":$n"
+          return 0
+        fi
+        kill -0 "$E2E_XPID" 2>/dev/null || break
+        sleep 0.1
+      done
+      kill "$E2E_XPID" 2>/dev/null
+      E2E_XPID=""
+    fi
+    n=$((n + 1))
+  done
+  e2e_fail "no X server could be started"
+}
+
+# A fresh home for the program; nothing of the real home is read or written.
+e2e_home() {
+  [ -n "${TECORA_TEST_SCRATCH:-}" ] || e2e_fail "TECORA_TEST_SCRATCH is not set (run through ctest)"
+  E2E_HOME="$TECORA_TEST_SCRATCH/e2e.$(basename "$0" .sh).$$"
+  rm -rf "$E2E_HOME"
+  mkdir -p "$E2E_HOME/root" "$E2E_HOME/config" "$E2E_HOME/data" "$E2E_HOME/system"
+  export HOME="$E2E_HOME" TECORA_ROOT="$E2E_HOME/root" XDG_CONFIG_HOME="$E2E_HOME/config"
+  export XDG_DATA_HOME="$E2E_HOME/data" TECORA_SYSDIR="$E2E_HOME/system"
+  # A real window on the X server; sound goes nowhere.
+  export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+}
+
+e2e_launch() {
+  [ -x "$1" ] || e2e_fail "program $1 does not exist"
+  "$@" &
+  E2E_PID=$!
+}
+
+# Waits (10 s at most) for a window whose title contains the text, and gives it the focus.
+e2e_wait_window() {
+  for _ in $(seq 100); do
+    E2E_WINDOW=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+    if [ -n "$E2E_WINDOW" ]; then
+      xdotool windowfocus --sync "$E2E_WINDOW" 2>/dev/null || xdotool windowfocus "$E2E_WINDOW"
+      sleep 0.2
+      return 0
+    fi
+    kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended before its window \"$1\" showed"
+    sleep 0.1
+  done
+  e2e_fail "no window titled \"$1\" within 10 s"
+}
+
+e2e_title() { xdotool getwindowname "$E2E_WINDOW"; }
+
+e2e_expect_title() {
+  title=$(e2e_title)
+  [ "$title" = "$1" ] || e2e_fail "window title is \"$title\", expected \"$1\""
+}
+
+# The window's client size in pixels, as "width height".
+e2e_window_size() {
+  xdotool getwindowgeometry "$E2E_WINDOW" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p'
+}
+
+e2e_keys() {
+  for key in "$@"; do
+    xdotool key --clearmodifiers --delay 60 "$key"
+    sleep 0.05
+  done
+}
+
+e2e_type() {
+  xdotool type --delay 80 "$1"
+  sleep 0.1
+}
+
+# Waits (timeout s, default 10) for the program to end and checks its exit status.
+e2e_expect_exit() {
+  expected=$1
+  limit=$(( ${2:-10} * 10 ))
+  i=0
+  while kill -0 "$E2E_PID" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -le "$limit" ] || e2e_fail "the program did not end within ${2:-10} s"
+    sleep 0.1
+  done
+  wait "$E2E_PID"
+  status=$?
+  E2E_PID=""
+  [ "$status" -eq "$expected" ] || e2e_fail "exit status $status, expected $expected"
+}
