@@ -1,4 +1,6 @@
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "console/keyboard.h"
 #include "console/video_settings.h"
@@ -287,8 +289,10 @@ TEST_F(ConsoleWindow, CloseEndsTheProgramAndDropsQueuedKeys) {
   EXPECT_FALSE(ConsoleKeyPressed());
 }
 
-TEST_F(ConsoleWindow, CloseBoxAndCtrlBreakEndTheProgram) {
+TEST_F(ConsoleWindow, CloseBoxAltF4AndCtrlBreakEndTheProgram) {
   PushCloseRequest();
+  EXPECT_EQ(RunFlow([] { ConsoleReadKey(); }), 0);
+  PressKey(SDLK_F4, KMOD_LALT);
   EXPECT_EQ(RunFlow([] { ConsoleReadKey(); }), 0);
   PressKey(SDLK_a);
   PressKey(SDLK_PAUSE, KMOD_LCTRL);
@@ -315,6 +319,72 @@ TEST_F(ConsoleWindow, PutCellAndPictureDrawing) {
   ConsoleGotoXY(1, 25);
   write("\n");
   EXPECT_EQ(WindowPixel(103, 53), Black);
+}
+
+TEST_F(ConsoleWindow, MagnifiedTextLiesOverTheRowsUntilARepaint) {
+  ConsoleOpen();
+  const int cell = ConsoleCellWidth() * 3;  // factor 3
+  ConsoleDrawMagnified(2, 1, "AB", 3, 0x1E);
+  // Its top edge is the top of row 2, its left edge one magnified cell in; background opaque.
+  EXPECT_EQ(WindowPixel(cell, ConsoleCellHeight()), Blue);
+  EXPECT_EQ(WindowPixel(cell - 1, ConsoleCellHeight()), Black);
+  EXPECT_EQ(WindowPixel(3 * cell - 1, 4 * ConsoleCellHeight() - 1), Blue);
+  EXPECT_EQ(WindowPixel(3 * cell, ConsoleCellHeight()), Black);
+  bool ink = false;
+  for (int y = ConsoleCellHeight(); y < 4 * ConsoleCellHeight() && !ink; ++y) {
+    for (int x = cell; x < 2 * cell && !ink; ++x) ink = WindowPixel(x, y) == Pixel{255, 255, 0};
+  }
+  EXPECT_TRUE(ink);  // the letter in yellow
+  ConsoleRepaint();
+  EXPECT_EQ(WindowPixel(cell, ConsoleCellHeight()), Black);
+}
+
+}  // namespace
+
+namespace {
+
+class ConsoleCaret : public FlowTest {};
+
+Pixel caretPixelSeen;
+
+// The brightest pixel in the middle column of the cell at column 5, row 3 (blank, white on black).
+void lookAtTheCursorCell() {
+  caretPixelSeen = Pixel{};
+  const int x = 4 * ConsoleCellWidth() + ConsoleCellWidth() / 2;
+  for (int y = 2 * ConsoleCellHeight(); y < 3 * ConsoleCellHeight(); ++y) {
+    const Pixel pixel = WindowPixel(x, y);
+    if (!(pixel == Pixel{})) caretPixelSeen = pixel;
+  }
+}
+
+// Reads a key while looking at the screen from inside the wait: a block-done message posted by
+// another thread runs its handler there, which looks and then gives the key.
+void readKeyLooking() {
+  ConsoleSetWaveDoneHandler([](std::intptr_t) {
+    lookAtTheCursorCell();
+    ConsoleQueueKey('k');
+  });
+  std::thread player([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ConsolePostWaveDone(1);
+  });
+  EXPECT_EQ(RunFlow([] { EXPECT_EQ(ConsoleReadKey(), 'k'); }, 10), FlowReturned);
+  player.join();
+  ConsoleSetWaveDoneHandler(nullptr);
+}
+
+TEST_F(ConsoleCaret, ShowsUnderTheCursorOnlyWhileWaitingWithTheFocus) {
+  ConsoleOpen();
+  ConsoleGotoXY(5, 3);
+  PushFocus(true);
+  readKeyLooking();
+  EXPECT_EQ(caretPixelSeen, (Pixel{255, 255, 255}));
+  EXPECT_FALSE(CellHasInk(5, 3));  // gone once the key came
+
+  PushFocus(false);
+  ConsolePumpMessages();
+  readKeyLooking();
+  EXPECT_EQ(caretPixelSeen, Pixel{});  // no focus, no caret
 }
 
 }  // namespace
