@@ -16,6 +16,8 @@ struct ConsoleFontSpec {
 struct VideoSettings {
   std::array<std::uint8_t, 16> colourMap{};  // colour index -> palette entry (above 15: black)
   bool coloursEnabled = true;
+  // "LENTO": scroll by moving the window's pixels. The window's pixels are the console's own,
+  // so it always scrolls that way and the setting changes nothing.
   bool scrollByCopy = false;
   bool startMaximized = false;
   std::uint8_t attribute = 15;  // background << 4 | foreground

@@ -297,9 +297,3 @@ int ScreenPixelWidth() {
   if (window != nullptr) SDL_GetWindowSize(window, &width, nullptr);
   return width;
 }
-
-int ScreenPixelHeight() {
-  int height = 0;
-  if (window != nullptr) SDL_GetWindowSize(window, nullptr, &height);
-  return height;
-}

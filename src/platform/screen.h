@@ -59,5 +59,4 @@ void ScreenForgetOverlays();
 void ScreenPresent();
 
 void ScreenSetTitle(std::string_view title);  // Windows-1252
-int ScreenPixelWidth();   // client area
-int ScreenPixelHeight();  // client area
+int ScreenPixelWidth();  // client area
