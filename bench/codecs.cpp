@@ -1,5 +1,6 @@
 // Base64 file encoding and decoding of an attachment-sized file (8 MiB), in bytes of the binary
-// file per second, and the string encoder on a password-sized and a block-sized input.
+// file per second of wall time (the file system included), and the string codecs on a
+// password-sized and a block-sized input.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -40,14 +41,14 @@ void EncodeFile(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Base64EncodeFile(f.binary, f.text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileBytes));
 }
-BENCHMARK(EncodeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void DecodeFile(benchmark::State& state) {
   auto& f = files();
   for (auto _ : state) benchmark::DoNotOptimize(Base64DecodeFile(f.text, f.decoded));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileBytes));
 }
-BENCHMARK(DecodeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void EncodeText(benchmark::State& state) {
   const std::string bytes(static_cast<std::size_t>(state.range(0)), 'x');
