@@ -28,7 +28,11 @@ SDL_Rect dirty{0, 0, 0, 0};
 bool overlay = false;
 
 bool videoStarted() {
-  return SDL_WasInit(SDL_INIT_VIDEO) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+  // The window's pixels go straight to the display: a GPU renderer behind the window surface
+  // would cost a third of a second at start (a software GL on many desktops) and gain nothing.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 SDL_Color colourOf(ScreenRgb rgb) { return SDL_Color{rgb.red, rgb.green, rgb.blue, 255}; }
