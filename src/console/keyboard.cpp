@@ -143,7 +143,9 @@ void keyDown(const WindowEvent& event) {
 }
 
 void keyUp(const WindowEvent& event) {
-  if (brailleMode == 0) return;
+  // A key let go while Alt alone is held belongs to the desktop, like its key-down.
+  const bool systemKeyUp = (event.modifiers & ModAlt) && !(event.modifiers & (ModCtrl | ModAltGr));
+  if (brailleMode == 0 || systemKeyUp) return;
   const std::uint8_t typed = BrailleChordRelease(event.key, (event.modifiers & ModCtrl) != 0, brailleMode);
   if (typed != BrailleNoCharacter) queueByte(typed, KeyModifiers{});
 }

@@ -156,6 +156,7 @@ TEST_F(Keyboard, BrailleModeOneTypesTheCells) {
   chord({SDLK_SPACE, SDLK_f, SDLK_d, SDLK_k});  // space with the cell of "h": backspace
   chord({SDLK_SPACE});
   chord({SDLK_g});  // a letter that is no chord key, nothing held: the empty cell
+  PressKey(SDLK_d, KMOD_LALT);  // a system key: nothing at all
   chord({SDLK_d, SDLK_j, SDLK_k, SDLK_l});       // dots 2 4 5 6: "w"
   chord({SDLK_f, SDLK_d, SDLK_s, SDLK_j, SDLK_k, SDLK_l});  // all six: e acute
   EXPECT_EQ(queuedBytes(), (Bytes{'b', 'a', 13, 8, ' ', ' ', 'w', 0xE9}));

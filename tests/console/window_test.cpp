@@ -1,3 +1,5 @@
+#include <SDL2/SDL.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -256,6 +258,23 @@ TEST_F(ConsoleWindow, WindowSizeFollowsTheFont) {
   EXPECT_NEAR(ConsoleCellHeight(), 20, 1);
   EXPECT_NEAR(ConsoleCellWidth(), 10, 1);
   EXPECT_EQ(ConsolePixelWidth(), 80 * ConsoleCellWidth());
+  // The user may shrink it to 16 x 4 cells and enlarge it up to the whole grid.
+  int width = 0, height = 0;
+  SDL_GetWindowMinimumSize(ConsoleSdlWindow(), &width, &height);
+  EXPECT_EQ(width, 16 * ConsoleCellWidth());
+  EXPECT_EQ(height, 4 * ConsoleCellHeight());
+  SDL_GetWindowMaximumSize(ConsoleSdlWindow(), &width, &height);
+  EXPECT_EQ(width, 80 * ConsoleCellWidth());
+  EXPECT_EQ(height, 25 * ConsoleCellHeight());
+}
+
+TEST_F(ConsoleWindow, AGridLargerThanTheScreenIsCutToTheScreen) {
+  WriteSetting("VIDEO", "ALTURALETRA", "60");  // 25 x 60 > 768, the dummy screen's height
+  ConsoleOpen();
+  int width = 0, height = 0;
+  SDL_GetWindowMaximumSize(ConsoleSdlWindow(), &width, &height);
+  EXPECT_EQ(height, 768);
+  EXPECT_LE(width, 1024);
 }
 
 TEST_F(ConsoleWindow, TitleIsTrimmedAndCut) {

@@ -199,10 +199,8 @@ std::string ScreenLine(int row) {
 
 namespace {
 
-// The console keeps its window to itself; only one exists at a time, found by its number.
 SDL_Surface* consoleSurface() {
-  SDL_Window* window = nullptr;
-  for (Uint32 id = 1; window == nullptr && id < 100000; ++id) window = SDL_GetWindowFromID(id);
+  SDL_Window* window = ConsoleSdlWindow();
   return window == nullptr ? nullptr : SDL_GetWindowSurface(window);
 }
 
@@ -217,6 +215,13 @@ Pixel pixelOf(SDL_Surface* surface, int x, int y) {
 }
 
 }  // namespace
+
+// The console keeps its window to itself; only one exists at a time, found by its number.
+SDL_Window* ConsoleSdlWindow() {
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; window == nullptr && id < 100000; ++id) window = SDL_GetWindowFromID(id);
+  return window;
+}
 
 Pixel WindowPixel(int x, int y) { return pixelOf(consoleSurface(), x, y); }
 

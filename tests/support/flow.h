@@ -78,6 +78,9 @@ struct Pixel {
   bool operator==(const Pixel&) const = default;
 };
 Pixel WindowPixel(int x, int y);
+// The console's SDL window (nullptr when none), for what only the desktop knows (size limits).
+struct SDL_Window;
+SDL_Window* ConsoleSdlWindow();
 // Whether the cell (1-based, absolute) shows any pixel other than its top-left corner's colour
 // (which is the cell's background for every character of the font).
 bool CellHasInk(int column, int row);
