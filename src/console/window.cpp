@@ -52,21 +52,24 @@ ScreenRgb colourOf(int index) {
   return entry > 15 ? Palette[0] : Palette[entry];
 }
 
-// Columns left .. right-1 of window row y, one draw per run of equal attributes.
-void drawRow(int y, int left, int right) {
+// Absolute columns left .. right-1 of a screen row, one draw per run of equal attributes.
+void drawCells(int row, int left, int right) {
   if (right <= left || !ScreenIsOpen()) return;
-  const int row = textWindow.top + y;
-  int column = textWindow.left + left;
-  const int end = textWindow.left + right;
-  while (column < end) {
+  int column = left;
+  while (column < right) {
     const std::size_t start = cellIndex(column, row);
     const std::uint8_t runAttribute = attributes[start];
     int length = 1;
-    while (column + length < end && attributes[start + static_cast<std::size_t>(length)] == runAttribute) ++length;
+    while (column + length < right && attributes[start + static_cast<std::size_t>(length)] == runAttribute) ++length;
     ScreenDrawRun(column, row, &characters[start], length, colourOf(runAttribute & 0x0F),
                   colourOf(runAttribute >> 4));
     column += length;
   }
+}
+
+// Columns left .. right-1 of window row y.
+void drawRow(int y, int left, int right) {
+  drawCells(textWindow.top + y, textWindow.left + left, textWindow.left + right);
 }
 
 void drawCaret() {
@@ -83,21 +86,7 @@ void drawCaret() {
 void paintAll() {
   if (!ScreenIsOpen()) return;
   // Painting covers the whole screen whatever the text window is.
-  for (int row = 0; row < ConsoleRows; ++row) {
-    const std::size_t start = cellIndex(0, row);
-    int column = 0;
-    while (column < ConsoleColumns) {
-      const std::uint8_t runAttribute = attributes[start + static_cast<std::size_t>(column)];
-      int length = 1;
-      while (column + length < ConsoleColumns &&
-             attributes[start + static_cast<std::size_t>(column + length)] == runAttribute) {
-        ++length;
-      }
-      ScreenDrawRun(column, row, &characters[start + static_cast<std::size_t>(column)], length,
-                    colourOf(runAttribute & 0x0F), colourOf(runAttribute >> 4));
-      column += length;
-    }
-  }
+  for (int row = 0; row < ConsoleRows; ++row) drawCells(row, 0, ConsoleColumns);
   ScreenForgetOverlays();
   drawCaret();
 }
@@ -374,10 +363,7 @@ void ConsoleShowCaret(bool shown) {
   if (shown) {
     drawCaret();
   } else {
-    const std::size_t cell = cellIndex(caretColumn, caretRow);
-    const std::uint8_t cellAttribute = attributes[cell];
-    ScreenDrawRun(caretColumn, caretRow, &characters[cell], 1, colourOf(cellAttribute & 0x0F),
-                  colourOf(cellAttribute >> 4));
+    drawCells(caretRow, caretColumn, caretColumn + 1);
   }
   ScreenPresent();
 }
