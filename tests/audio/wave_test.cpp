@@ -12,14 +12,15 @@
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
 #include "platform/audio_out.h"
+#include "platform/scratch_home.h"
 #include "support/sound_fixture.h"
 
 namespace {
 
-class WaveTest : public ::testing::Test {
+class WaveTest : public ScratchHome {
  protected:
   void SetUp() override {
-    home = SoundScratchHome("wave");
+    ScratchHome::SetUp();
     AudioOutUseInstant(true);
     AudioOutRecordStart();
   }
@@ -27,9 +28,10 @@ class WaveTest : public ::testing::Test {
     while (ConsoleKeyPressed()) ConsoleReadKey();
     WaveFinish();
     AudioOutRecordStop();
+    ScratchHome::TearDown();
   }
   std::string file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::string path = home + "/" + name;
+    std::string path = (home / name).string();
     WriteTestFile(path, bytes);
     return path;
   }
@@ -38,7 +40,6 @@ class WaveTest : public ::testing::Test {
     for (const auto& block : AudioOutPlayed()) sizes.push_back(block.bytes.size());
     return sizes;
   }
-  std::string home;
 };
 
 TEST_F(WaveTest, FilesArePlayedInPiecesThatNeverLeaveAShortLastBlock) {
@@ -223,7 +224,7 @@ TEST_F(WaveTest, BadFilesAreRefusedWithoutPlaying) {
     EXPECT_EQ(WavePlayFile(file("bad.wav", c.bytes)), -1) << c.what;
     EXPECT_TRUE(AudioOutPlayed().empty()) << c.what;
   }
-  EXPECT_EQ(WavePlayFile(home + "/missing.wav"), -1);
+  EXPECT_EQ(WavePlayFile((home / "missing.wav").string()), -1);
 }
 
 TEST_F(WaveTest, DataLargerThanTheFilePlaysWhatIsThereAndReportsTheShortRead) {

@@ -1,10 +1,7 @@
 #include "sound_fixture.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 namespace {
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -21,18 +18,6 @@ void putBytes(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& b
   for (std::uint8_t b : bytes) out.push_back(b);
 }
 }  // namespace
-
-std::string SoundScratchHome(const std::string& name) {
-  const char* scratch = std::getenv("TECORA_TEST_SCRATCH");
-  std::filesystem::path base = scratch ? scratch : std::filesystem::temp_directory_path().string();
-  std::filesystem::path home = base / (name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(home);
-  for (const char* sub : {"root", "config", "sys"}) std::filesystem::create_directories(home / sub);
-  setenv("TECORA_ROOT", (home / "root").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("TECORA_SYSDIR", (home / "sys").c_str(), 1);
-  return home.string();
-}
 
 std::vector<std::uint8_t> TestWavImage(int rate, int bits, int channels,
                                        const std::vector<std::uint8_t>& data,
