@@ -3,9 +3,11 @@
 // engine or to the built-in voice (diphone words, recorded numbers, recorded characters).
 // Spoken waits end at a key press, which silences the speech and stays queued.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Start-up and settings. rate <= 0 takes "VELOCIDADE" of the settings; soundFolder is the
 // program's own folder of recordings named after catalogue keys.
@@ -29,8 +31,11 @@ void OpenLink(std::string_view word);
 // Sounds.
 void SpeechBeep();  // the prompt beep; discards keys typed ahead
 void SpeechClick();
+// Fills the canonical 44-byte PCM header for dataSize bytes of samples.
 void MakeWavHeader(std::uint8_t header[44], std::uint32_t dataSize, std::uint32_t sampleRate,
                    std::uint16_t channels, std::uint16_t bitsPerSample);
+// Plays a WAV image of size bytes after pending engine speech; returns when it has ended or a
+// key was pressed.
 void PlayWavImage(const std::uint8_t* image, std::size_t size);
 
 // Waiting and stopping.
@@ -48,6 +53,18 @@ void FlushKeys();
 bool& SpeechEchoTyped();
 bool& SpeechReplaceOnFirstKey();
 int SpeechRate();
+
+// What the voice was handed, in order, for tests of the flows that speak (off at start-up;
+// starting empties it). Entries:
+//   "text <t>"     a text given to SpeakText
+//   "word <w>"     a run of letters and blanks given to the diphone voice
+//   "sound <key>"  a recording played ("_65" for the letter A, "_zero", "_vinte", a snippet)
+//   "pause <ms>"   a punctuation pause
+//   "click", "beep"
+void SpeechTraceStart();
+void SpeechTraceStop();
+std::vector<std::string> SpeechTrace();
+void SpeechTraceNote(std::string_view entry);  // adds an entry while tracing is on
 
 // Text functions (Windows-1252).
 std::string UpperText(std::string_view text);

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/audio_out.h"
+
 namespace {
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -56,4 +58,29 @@ std::vector<std::uint8_t> Ramp(std::size_t count) {
   std::vector<std::uint8_t> out(count);
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(i % 251);
   return out;
+}
+
+TestRecordings::TestRecordings(const std::string& folder, const std::vector<std::string>& keys,
+                               std::size_t sampleCount)
+    : keys_(keys), sampleCount_(sampleCount) {
+  for (const std::string& key : keys_) WriteTestFile(folder + "/" + key + ".wav", TestWavImage(11025, 8, 1, DataOf(key)));
+}
+
+std::uint8_t TestRecordings::ValueOf(const std::string& key) const {
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i] == key) return static_cast<std::uint8_t>(i + 1);
+  return 0;
+}
+
+std::vector<std::uint8_t> TestRecordings::DataOf(const std::string& key) const {
+  return std::vector<std::uint8_t>(sampleCount_, ValueOf(key));
+}
+
+std::vector<std::string> TestRecordings::Played() const {
+  std::vector<std::string> names;
+  for (const AudioOutBlock& block : AudioOutPlayed()) {
+    std::uint8_t first = block.bytes.empty() ? 0 : block.bytes[0];
+    names.push_back(first >= 1 && first <= keys_.size() ? keys_[first - 1] : "?");
+  }
+  return names;
 }

@@ -1,0 +1,566 @@
+// The speech front-end with the built-in voice: words through the diphone synthesizer, numbers
+// through the recorded number words, characters and snippets through recorded WAV files.
+
+#include "console/speech.h"
+
+#include <array>
+#include <charconv>
+#include <mutex>
+#include <random>
+
+#include "audio/wave.h"
+#include "console/keyboard.h"
+#include "console/suite_ini.h"
+#include "console/window.h"
+#include "platform/paths.h"
+#include "platform/power.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "tradutor/diphone.h"
+#include "tradutor/numbers.h"
+#include "tradutor/transcription.h"
+
+namespace {
+
+constexpr int defaultRate = 3;
+constexpr int defaultPausePeriod = 250;
+constexpr int defaultPauseComma = 150;
+constexpr int defaultPauseColon = 200;
+constexpr unsigned pauseStep = 50;
+constexpr std::size_t transcriptionLimit = 999;
+constexpr int repeatsSpoken = 3;
+constexpr std::string_view defaultLettersFolder = "c:\\kalimu\\som\\letras";
+
+int rate = defaultRate;
+std::string soundFolder;
+std::string lettersFolder = std::string(defaultLettersFolder) + "\\";
+bool enginePending = true;
+bool stopRequest = false;
+int pausePeriod = defaultPausePeriod;
+int pauseComma = defaultPauseComma;
+int pauseColon = defaultPauseColon;
+bool echoTyped = true;
+bool replaceOnFirstKey = true;
+std::string phonemeText;
+
+std::mutex traceMutex;
+bool tracing = false;
+std::vector<std::string> traceEntries;
+
+std::string trimmed(std::string_view text) {
+  auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  auto last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// The whole (trimmed) value as a number, else fallback.
+int numberOr(std::string_view value, int fallback) {
+  std::string text = trimmed(value);
+  int number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return text.empty() || error != std::errc() || end != text.data() + text.size() ? fallback : number;
+}
+
+// The leading digits of the value, 0 when there are none.
+int leadingNumber(std::string_view value) {
+  std::string text = trimmed(value);
+  int number = 0;
+  std::from_chars(text.data(), text.data() + text.size(), number);
+  return number;
+}
+
+bool switchedOn(std::string_view value) {
+  return !value.empty() && value.front() != 'N' && value.front() != 'n';
+}
+
+std::string withBackslash(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  return folder;
+}
+
+void waitWhileBusy() {
+  while (SpeechBusy()) ConsoleWaitMessage();
+}
+
+void readRateSettings() {
+  std::string r = std::to_string(rate);
+  auto setting = [&](const char* key) { return SuiteIniRead("SINTETIZADOR", key + r); };
+  DiphoneSetTiming(leadingNumber(setting("CORTEFON")), numberOr(setting("SOBRAFON"), 0),
+                   numberOr(setting("INTERPAL"), 0));
+  WaveFastMode() = switchedOn(setting("CORTAFALA"));
+  WaveRaiseRate() = switchedOn(setting("RAPIDINHO"));
+  pausePeriod = numberOr(setting("PAUSAPONTO"), defaultPausePeriod);
+  pauseComma = numberOr(setting("PAUSAVIRG"), defaultPauseComma);
+  pauseColon = numberOr(setting("PAUSADOISPONTOS"), defaultPauseColon);
+}
+
+void pause(int milliseconds) {
+  SpeechTraceNote("pause " + std::to_string(milliseconds));
+  for (int step = 0; step < milliseconds / static_cast<int>(pauseStep); ++step)
+    if (!ConsoleKeyPressed()) ConsoleDelay(pauseStep);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isLetterOrBlank(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<std::uint8_t>(c) >= 128 ||
+         c == ' ';
+}
+
+// A run of letters and blanks: one piece for the diphone voice, so a phrase is not cut up.
+void speakWords(std::string_view piece) {
+  std::string word = trimmed(piece);
+  if (word.empty()) return;  // blanks alone make no sound
+  if (UpperText(word) == "WWW") {
+    SpeakSpelled(word);
+    return;
+  }
+  SpeechTraceNote("word " + word);
+  phonemeText = DiphoneTranscribe(piece.substr(0, transcriptionLimit));
+  DiphoneSpeak(phonemeText);
+}
+
+void speakBuiltIn(std::string_view given) {
+  std::string text(given);
+  text += ' ';
+  stopRequest = false;
+  char last = ' ';
+  int repeats = 0;
+  std::size_t at = 0;
+  while (at < text.size() && !stopRequest) {
+    if (ConsoleKeyPressed()) {
+      SpeechStop();
+      return;
+    }
+    while (text[at] == '0') {
+      PlaySoundKey("_zero");
+      ++at;
+    }
+    std::string_view rest = std::string_view(text).substr(at);
+    char c = rest.front();
+    if (c >= '1' && c <= '9') {
+      std::size_t length = rest.find_first_not_of("0123456789-");
+      std::string_view run = rest.substr(0, length);
+      // Long digit strings (telephone numbers, codes) and ranges are read digit by digit.
+      if (run.find('-') != std::string_view::npos || run.size() >= 7) {
+        SpeakSpelled(run);
+      } else {
+        SpeakNumberWords(NumberToWords(static_cast<std::uint64_t>(std::stoul(std::string(run)))), false);
+      }
+      at += run.size();
+      continue;
+    }
+    if (isLetterOrBlank(c)) {
+      std::size_t length = 0;
+      while (length < rest.size() && isLetterOrBlank(rest[length])) ++length;
+      speakWords(rest.substr(0, length));
+      at += length;
+      // guarda-chuva: two words, no spoken hyphen, no pause.
+      if (at + 1 < text.size() && text[at] == '-' && isLetterOrBlank(text[at + 1]) && text[at + 1] != ' ')
+        ++at;
+      continue;
+    }
+    if (c == last) {
+      if (++repeats > repeatsSpoken) {
+        SpeechClick();
+        c = ' ';
+      }
+    } else {
+      repeats = 0;
+      last = c;
+    }
+    if (c == '-') {
+      char next = rest.size() <= 2 ? ' ' : rest[1];
+      if (next == ' ' || next == '-') {
+        SpeakPunctuation(rest);
+      } else if (isDigit(next)) {
+        PlaySoundKey("_MENOS");
+      } else {
+        SpeakChar('-');
+      }
+    } else if (c != ' ' && rest.starts_with("://")) {
+      SpeakSpelled(":");
+    } else if (std::string_view("(),.:;").find(c) != std::string_view::npos) {
+      SpeakPunctuation(rest);
+    } else if (c != ' ' && c != '\r' && c != '\n' && c != '\t') {
+      if (!ConsoleKeyPressed()) SpeakChar(static_cast<std::uint8_t>(c));
+    }
+    if (c == '\t') PlaySoundKey("_FON9");
+    ++at;
+  }
+}
+
+// 64 samples of noise followed by silence, made once.
+const std::array<std::uint8_t, 44 + 256>& clickImage() {
+  static const std::array<std::uint8_t, 44 + 256> image = [] {
+    std::array<std::uint8_t, 44 + 256> made{};
+    MakeWavHeader(made.data(), 256, 11025, 1, 8);
+    std::minstd_rand noise(std::random_device{}());
+    for (std::size_t i = 0; i < 256; ++i)
+      made[44 + i] = i < 64 ? static_cast<std::uint8_t>(128 + noise() % 60) : 128;
+    return made;
+  }();
+  return image;
+}
+
+// Web addresses and documents go to the configured program or the desktop's opener; programs
+// start directly. Never through a shell.
+bool isWebAddress(std::string_view word) {
+  return word.starts_with("http://") || word.starts_with("https://") || word.starts_with("www.");
+}
+
+std::string programPath(const std::string& program) {
+  // A bare name is looked up in PATH; anything with a folder is a program path.
+  if (program.find_first_of("\\/:") == std::string::npos) return Utf8FromCp1252(program);
+  return NativeReadPath(program);
+}
+
+// A relative document name that starts with "-" must not read as an option.
+std::string documentArgument(std::string_view word) {
+  std::string path = NativeReadPath(word);
+  return path.starts_with("-") ? "./" + path : path;
+}
+
+void openThroughSystem(std::string_view word, const std::string& folder) {
+  if (isWebAddress(word)) {
+    std::string program = SuiteIniRead("TECORA", "PROG.HTM");
+    std::string address = Utf8FromCp1252(word);
+    if (program.empty()) {
+      ProcessStart("xdg-open", {address}, folder);
+    } else {
+      ProcessStart(programPath(program), {address}, folder);
+    }
+    return;
+  }
+  std::size_t dot = word.find('.');
+  std::string extension = UpperText(dot == std::string_view::npos ? word.substr(0, 3) : word.substr(dot + 1, 3));
+  if (extension == "EXE" || extension == "COM") {
+    bool rooted = (word.size() >= 2 && word[1] == ':') || word.starts_with("\\");
+    std::string program = rooted ? std::string(word) : withBackslash(CurrentDirectory()) + std::string(word);
+    ProcessStart(NativeReadPath(program), {}, folder);
+    return;
+  }
+  std::string program = SuiteIniRead("TECORA", "PROG." + extension);
+  if (program.empty()) {
+    ProcessStart("xdg-open", {documentArgument(word)}, folder);
+  } else {
+    ProcessStart(programPath(program), {documentArgument(word)}, folder);
+  }
+}
+
+}  // namespace
+
+void SpeechInit(int requestedRate, std::string_view programSoundFolder) {
+  SuiteIniSetLegacyMode(UpperText(SuiteIniRead("TECORA", "LEGADO")).starts_with("S"));
+  rate = requestedRate > 0 ? requestedRate : numberOr(SuiteIniRead("TRADUTOR", "VELOCIDADE"), 0);
+  WaveSelectDevice(numberOr(SuiteIniRead("TRADUTOR", "DEVICE_ID"), 0));
+  if (rate < 1 || rate > 5) rate = defaultRate;
+  readRateSettings();
+  if (int error = DiphoneInit(); error != 0) {
+    ConsoleWriteLn("Erro de inicializa\xe7\xe3o: " + std::to_string(error));
+    ConsoleWriteLn("Banco de dados de voz: " + DiphoneDatabaseName());
+    DiphoneClose();
+    std::string line;
+    ConsoleReadLine(line, 2);
+    ConsoleClose();
+  }
+  soundFolder = withBackslash(std::string(programSoundFolder));
+  std::string letters = SuiteIniRead("TRADUTOR", "DIRLETRAS");
+  lettersFolder = withBackslash(letters.empty() ? std::string(defaultLettersFolder) : letters);
+  readRateSettings();
+}
+
+void SpeechDone() {
+  waitWhileBusy();
+  SpeechStop();
+  DiphoneClose();
+}
+
+void SpeakText(std::string_view text) {
+  SpeechTraceNote("text " + std::string(text));
+  speakBuiltIn(text);
+}
+
+void SpeakWrite(std::string_view text) {
+  ConsoleWrite(text);
+  SpeakText(text);
+}
+
+void SpeakWriteLn(std::string_view text) {
+  SpeakWrite(text);
+  ConsoleWriteLn();
+}
+
+void SpeakNumber(long number) { SpeakWrite(std::to_string(number)); }
+
+void SpeakChar(std::uint8_t character) {
+  SpeechWaitDone();
+  if ((character >= 1 && character <= 11) || (character >= 13 && character <= 31)) return;
+  std::string key = "_" + std::to_string(character);
+  std::string folder = DiphoneLettersFolder();
+  if (!FileExists(folder + key + ".wav")) key = "_unknown";
+  SpeechTraceNote("sound " + key);
+  WavePlayFile(folder + key + ".wav");
+}
+
+void SpeakSpelled(std::string_view text) {
+  for (char c : text) {
+    if (ConsoleKeyPressed()) return;
+    if (c == '\t') {
+      PlaySoundKey("_FON9");
+    } else {
+      SpeakChar(static_cast<std::uint8_t>(c));
+    }
+  }
+}
+
+namespace {
+std::string soundKeyPath(std::string_view name) {
+  return (name.starts_with("_") ? lettersFolder : soundFolder) + std::string(name) + ".wav";
+}
+}  // namespace
+
+void PlaySoundKey(std::string_view name) {
+  SpeechWaitDone();
+  SpeechTraceNote("sound " + std::string(name));
+  WavePlayFile(soundKeyPath(name));
+}
+
+bool SoundKeyExists(std::string_view name) { return FileExists(soundKeyPath(name)); }
+
+void SpeakPunctuation(std::string_view text) {
+  if (text.empty() || ConsoleKeyPressed()) return;
+  waitWhileBusy();
+  char c = text.front();
+  bool blankAfter = text.size() > 1 && text[1] == ' ';
+  SpeakChar(static_cast<std::uint8_t>(c));
+  if (c == '(' || c == ')' || c == ':' || c == ';') {
+    pause(pauseColon);
+  } else if ((c == ',' || c == '-') && blankAfter) {
+    pause(pauseComma);
+  } else if (c == '.' && blankAfter) {
+    pause(pausePeriod);
+  }
+}
+
+void SpeakBattery() {
+  PowerStatus power = PowerRead();
+  if (!power.hasBattery) {
+    PlaySoundKey("_SEMBAT");
+  } else {
+    SpeakText(std::to_string(power.percent) + "%");
+  }
+  if (!power.onMains) PlaySoundKey("_SEMENER");
+}
+
+void PlayDtmf(std::string_view text) {
+  bool raised = WaveRaiseRate();
+  WaveRaiseRate() = false;
+  for (char c : UpperText(text)) {
+    if (c == '#' || c == '*' || isDigit(c)) {
+      std::string key = std::string("dtmf_") + (c == '*' ? 'X' : c);
+      SpeechTraceNote("sound " + key);
+      WavePlayFile(DiphoneLettersFolder() + key + ".wav");
+      waitWhileBusy();
+      ConsoleDelay(100);
+    } else if (c == ',') {
+      ConsoleDelay(1000);
+    }
+  }
+  WaveRaiseRate() = raised;
+}
+
+void OpenLink(std::string_view word) {
+  std::string folder = NativePath(CurrentDirectory());
+  waitWhileBusy();
+  openThroughSystem(word, folder);
+  waitWhileBusy();
+}
+
+void SpeechBeep() {
+  SpeechWaitDone();
+  FlushKeys();
+  SpeechTraceNote("beep");
+  static constexpr std::uint8_t pattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
+  std::array<std::uint8_t, 44 + 512> image;
+  MakeWavHeader(image.data(), 512, 11025, 1, 8);
+  for (std::size_t i = 0; i < 512; ++i) image[44 + i] = pattern[i % 8];
+  image.back() = 128;
+  WavePlayBuffer(image.data(), image.size());
+  waitWhileBusy();
+}
+
+void SpeechClick() {
+  SpeechWaitDone();
+  SpeechTraceNote("click");
+  bool fast = WaveFastMode();
+  WaveFastMode() = false;
+  WavePlayBuffer(clickImage().data(), clickImage().size());
+  waitWhileBusy();
+  WaveFastMode() = fast;
+}
+
+void MakeWavHeader(std::uint8_t header[44], std::uint32_t dataSize, std::uint32_t sampleRate,
+                   std::uint16_t channels, std::uint16_t bitsPerSample) {
+  auto put32 = [&](int at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  auto put16 = [&](int at, std::uint16_t value) {
+    header[at] = static_cast<std::uint8_t>(value);
+    header[at + 1] = static_cast<std::uint8_t>(value >> 8);
+  };
+  auto tag = [&](int at, const char* name) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(name[i]);
+  };
+  tag(0, "RIFF");
+  put32(4, dataSize + 36);
+  tag(8, "WAVE");
+  tag(12, "fmt ");
+  put32(16, 16);
+  put16(20, 1);
+  put16(22, channels);
+  put32(24, sampleRate);
+  put32(28, sampleRate * channels * (bitsPerSample / 8));
+  // One sample frame; 1 for the 8-bit mono sound the voice uses.
+  put16(32, static_cast<std::uint16_t>(channels * (bitsPerSample / 8)));
+  put16(34, bitsPerSample);
+  tag(36, "data");
+  put32(40, dataSize);
+}
+
+void PlayWavImage(const std::uint8_t* image, std::size_t size) {
+  SpeechWaitDone();
+  WavePlayBuffer(image, size);
+  waitWhileBusy();
+}
+
+bool SpeechBusy() {
+  if (ConsoleKeyPressed()) {
+    SpeechStop();
+    return false;
+  }
+  return WaveBusy();
+}
+
+void SpeechWaitDone() {
+  if (!enginePending) return;
+  waitWhileBusy();
+  enginePending = false;
+}
+
+void SpeechStop() {
+  WaveStop();
+  stopRequest = true;
+  ConsolePostWakeup(WakeSpeechStop);
+}
+
+void SpeechStopTwice() {
+  SpeechStop();
+  stopRequest = true;
+  ConsolePostWakeup(WakeSpeechStop);
+}
+
+void ReadKeySpoken(std::uint8_t& character, std::uint8_t& extended) {
+  for (;;) {
+    waitWhileBusy();
+    extended = 32;
+    character = ConsoleReadKey();
+    if (character == 222 || character == 223) continue;
+    if (character == 0) {
+      extended = ConsoleReadKey();
+      // AltGr with Q, W, E arrives as 0, the scan code, then the character typed.
+      if (extended >= 16 && extended <= 18) character = ConsoleReadKey();
+    }
+    if (character == 0 && extended == 66) {
+      SayTimeNow();
+      continue;
+    }
+    if (character >= 32) {
+      ConsoleWrite(std::string(1, static_cast<char>(character)));
+      SpeakChar(character);
+    }
+    return;
+  }
+}
+
+std::uint8_t ReadKeyEchoed() {
+  std::uint8_t key = ConsoleReadKey();
+  SpeechStopTwice();
+  SpeakChar(key);
+  return key;
+}
+
+void FlushKeys() {
+  while (ConsoleKeyPressed()) ConsoleReadKey();
+}
+
+bool& SpeechEchoTyped() { return echoTyped; }
+bool& SpeechReplaceOnFirstKey() { return replaceOnFirstKey; }
+int SpeechRate() { return rate; }
+
+void SpeechTraceStart() {
+  std::lock_guard lock(traceMutex);
+  traceEntries.clear();
+  tracing = true;
+}
+
+void SpeechTraceStop() {
+  std::lock_guard lock(traceMutex);
+  tracing = false;
+}
+
+std::vector<std::string> SpeechTrace() {
+  std::lock_guard lock(traceMutex);
+  return traceEntries;
+}
+
+void SpeechTraceNote(std::string_view entry) {
+  std::lock_guard lock(traceMutex);
+  if (tracing) traceEntries.emplace_back(entry);
+}
+
+std::string UpperText(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if ((byte >= 'a' && byte <= 'z') || byte >= 224) c = static_cast<char>(byte - 32);
+  }
+  return upper;
+}
+
+namespace {
+// Bytes 128-255 to plain capitals: 128-165 read as the PC code page 437, 192-255 as Windows-1252;
+// 254 for everything else.
+constexpr std::array<std::uint8_t, 128> plainCapitals = [] {
+  std::array<std::uint8_t, 128> table{};
+  table.fill(254);
+  auto set = [&](int from, int to, char letter) {
+    for (int b = from; b <= to; ++b) table[b - 128] = static_cast<std::uint8_t>(letter);
+  };
+  set(128, 128, 'C'), set(129, 129, 'U'), set(130, 130, 'E'), set(131, 134, 'A'), set(135, 135, 'C');
+  set(136, 138, 'E'), set(139, 141, 'I'), set(142, 143, 'A'), set(144, 144, 'E'), set(147, 149, 'O');
+  set(150, 151, 'U'), set(152, 152, 'Y'), set(153, 153, 'O'), set(154, 154, 'U'), set(160, 160, 'A');
+  set(161, 161, 'I'), set(162, 162, 'O'), set(163, 163, 'U'), set(164, 165, 'N');
+  for (int base : {192, 224}) {
+    set(base + 0, base + 5, 'A'), set(base + 7, base + 7, 'C'), set(base + 8, base + 11, 'E');
+    set(base + 12, base + 15, 'I'), set(base + 17, base + 17, 'N'), set(base + 18, base + 22, 'O');
+    set(base + 23, base + 23, 'X'), set(base + 25, base + 28, 'U'), set(base + 29, base + 29, 'Y');
+    table[base + 6 - 128] = 145;  // Æ æ
+  }
+  return table;
+}();
+}  // namespace
+
+std::string UpperPlain(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 'a' && byte <= 'z') {
+      c = static_cast<char>(byte - 32);
+    } else if (byte >= 128) {
+      c = static_cast<char>(plainCapitals[byte - 128]);
+    }
+  }
+  return upper;
+}

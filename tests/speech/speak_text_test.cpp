@@ -1,0 +1,226 @@
+// What the built-in voice does with a text: numbers, words, symbols, repetitions, punctuation
+// and pauses, observed in the front-end's trace and at the playback device.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "audio/wave.h"
+#include "console/keyboard.h"
+#include "console/speech.h"
+#include "console/suite_ini.h"
+#include "platform/audio_out.h"
+#include "support/voice_fixture.h"
+
+namespace {
+
+using Entries = std::vector<std::string>;
+
+class SpeakTextTest : public VoiceTest {};
+
+TEST_F(SpeakTextTest, TextsBecomeNumbersWordsSymbolsAndPauses) {
+  struct Case {
+    const char* text;
+    Entries expected;
+  };
+  const Case cases[] = {
+      {"007", {"_zero", "_zero", "_sete"}},
+      {"1234567", {"_49", "_50", "_51", "_52", "_53", "_54", "_55"}},
+      {"12-34", {"_49", "_50", "_45", "_51", "_52"}},
+      {"123456", {"_cento", "_e", "_vinte", "_e", "_tres", "_mil", "_e", "_quatroc", "_e",
+                  "_cinquen", "_e", "_seis"}},
+      {"17", {"_dezeset"}},
+      {"guarda-chuva", {"word guarda", "word chuva"}},
+      {"a - b", {"word a", "_45", "pause 150", "word b"}},
+      {"-5", {"_MENOS", "_cinco"}},
+      {"*****", {"_42", "_42", "_42", "_42", "click"}},
+      {"!!!!!!", {"_33", "_33", "_33", "_33", "click", "click"}},
+      {"www", {"_119", "_119", "_119"}},
+      {"WWW.x", {"_87", "_87", "_87", "_46", "word x"}},
+      {"http://x", {"word http", "_58", "_47", "_47", "word x"}},
+      {"Fim.", {"word Fim", "_46", "pause 250"}},
+      {"1.5", {"_um", "_46", "_cinco"}},
+      {"a\tb", {"word a", "_FON9", "word b"}},
+      {"(a, b)", {"_40", "pause 200", "word a", "_44", "pause 150", "word b", "_41", "pause 200"}},
+      {"%@", {"_37", "_unknown"}},
+      {"Ol\xe1 mundo", {"word Ol\xe1 mundo"}},
+  };
+  for (const Case& c : cases) {
+    SpeechTraceStart();
+    SpeakText(c.text);
+    EXPECT_EQ(spoken(), c.expected) << c.text;
+  }
+}
+
+TEST_F(SpeakTextTest, RecordingsReachTheDeviceAndNumberWordsPlayAsOneSound) {
+  SpeakText("007 !");
+  EXPECT_EQ(letters->Played(), (Entries{"_zero", "_zero", "_sete", "_33"}));
+
+  AudioOutRecordStart();
+  SpeakText("21");
+  auto played = AudioOutPlayed();
+  ASSERT_EQ(played.size(), 1u);
+  std::vector<std::uint8_t> joined;
+  for (const char* key : {"_vinte", "_e", "_um"}) {
+    auto data = letters->DataOf(key);
+    joined.insert(joined.end(), data.begin(), data.end());
+  }
+  joined.back() = 128;  // a block shorter than a full one ends in silence
+  EXPECT_EQ(played[0].bytes, joined);
+}
+
+TEST_F(SpeakTextTest, PeriodPauseIsHeardAsSilenceTime) {
+  auto started = std::chrono::steady_clock::now();
+  SpeakText("Fim.");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(240));
+}
+
+TEST_F(SpeakTextTest, PausesAndSwitchesComeFromTheSettingsOfTheRate) {
+  SuiteIniWrite("SINTETIZADOR", "PAUSAPONTO2", "400");
+  SuiteIniWrite("SINTETIZADOR", "PAUSAVIRG2", "x");
+  SuiteIniWrite("SINTETIZADOR", "CORTAFALA2", "Sim");
+  SuiteIniWrite("SINTETIZADOR", "RAPIDINHO2", "nao");
+  SuiteIniWrite("TRADUTOR", "VELOCIDADE", "2");
+  SpeechDone();
+  SpeechInit(0, "");
+  EXPECT_EQ(SpeechRate(), 2);
+  EXPECT_TRUE(WaveFastMode());
+  EXPECT_FALSE(WaveRaiseRate());
+  SpeechTraceStart();
+  SpeakText("a. b, c");
+  EXPECT_EQ(spoken(), (Entries{"word a", "_46", "pause 400", "word b", "_44", "pause 150", "word c"}));
+
+  SuiteIniWrite("TRADUTOR", "VELOCIDADE", "9");
+  SpeechDone();
+  SpeechInit(0, "");
+  EXPECT_EQ(SpeechRate(), 3);
+  EXPECT_FALSE(WaveFastMode());
+}
+
+TEST_F(SpeakTextTest, SnippetsComeFromTheLettersOrTheProgramFolder) {
+  WriteTestFile((home / "root/prog/som/FLBOASVINDAS.wav").string(),
+                TestWavImage(11025, 8, 1, std::vector<std::uint8_t>(300, 99)));
+  SpeechDone();
+  SpeechInit(3, "c:\\prog\\som");
+  EXPECT_TRUE(SoundKeyExists("FLBOASVINDAS"));
+  EXPECT_TRUE(SoundKeyExists("_MENOS"));
+  EXPECT_FALSE(SoundKeyExists("_NADA"));
+  PlaySoundKey("FLBOASVINDAS");
+  PlaySoundKey("_NADA");  // missing: nothing is played
+  PlaySoundKey("_MENOS");
+  auto played = AudioOutPlayed();
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[0].bytes[0], 99);
+  EXPECT_EQ(letters->Played()[1], "_MENOS");
+}
+
+TEST_F(SpeakTextTest, SpellingStopsAtAWaitingKey) {
+  ConsoleQueueKey('q');
+  SpeakSpelled("abc");
+  SpeakText("abc 123");
+  EXPECT_TRUE(spoken().empty());
+  EXPECT_EQ(ConsoleReadKey(), 'q');
+}
+
+TEST_F(SpeakTextTest, BeepDiscardsKeysTypedAheadAndPlaysTheTriangleTone) {
+  ConsoleQueueKey('a');
+  ConsoleQueueKey('b');
+  SpeechBeep();
+  EXPECT_FALSE(ConsoleKeyPressed());
+  auto played = AudioOutPlayed();
+  ASSERT_EQ(played.size(), 1u);
+  ASSERT_EQ(played[0].bytes.size(), 512u);
+  const std::uint8_t pattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
+  for (std::size_t i = 0; i + 1 < 512; ++i) ASSERT_EQ(played[0].bytes[i], pattern[i % 8]) << i;
+  EXPECT_EQ(played[0].bytes[511], 128);
+}
+
+TEST_F(SpeakTextTest, ClickIsNoiseThenSilenceAndPlaysEvenInFastMode) {
+  WaveFastMode() = true;
+  SpeechClick();
+  EXPECT_TRUE(WaveFastMode());
+  auto played = AudioOutPlayed();
+  ASSERT_EQ(played.size(), 1u);
+  ASSERT_EQ(played[0].bytes.size(), 256u);
+  for (std::size_t i = 0; i < 64; ++i) {
+    EXPECT_GE(played[0].bytes[i], 128);
+    EXPECT_LE(played[0].bytes[i], 187);
+  }
+  for (std::size_t i = 64; i < 256; ++i) EXPECT_EQ(played[0].bytes[i], 128);
+}
+
+TEST_F(SpeakTextTest, TelephoneTonesSkipOtherCharactersAndKeepTheRaisedRate) {
+  WaveRaiseRate() = true;
+  PlayDtmf("1*#a");
+  EXPECT_EQ(spoken(), (Entries{"dtmf_1", "dtmf_X", "dtmf_#"}));
+  for (const auto& block : AudioOutPlayed()) EXPECT_EQ(block.rate, 11025);
+  EXPECT_TRUE(WaveRaiseRate());
+}
+
+TEST_F(SpeakTextTest, ReadKeySpokenSaysTheTimeForF8AndEchoesTheNextKey) {
+  for (std::uint8_t byte : {std::uint8_t{222}, std::uint8_t{0}, std::uint8_t{66}, std::uint8_t{'a'}})
+    ConsoleQueueKey(byte);
+  std::uint8_t character = 0, extended = 0;
+  ReadKeySpoken(character, extended);
+  EXPECT_EQ(character, 'a');
+  EXPECT_EQ(extended, 32);
+  Entries entries = spoken();
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.back(), "_97");
+  EXPECT_TRUE(std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
+                return e == "_hora" || e == "_horas";
+              }) != entries.end());
+
+  // An extended key is returned unspoken; AltGr+Q arrives as 0, 16 and the character.
+  for (std::uint8_t byte : {std::uint8_t{0}, std::uint8_t{72}, std::uint8_t{0}, std::uint8_t{16},
+                            std::uint8_t{'@'}})
+    ConsoleQueueKey(byte);
+  SpeechTraceStart();
+  ReadKeySpoken(character, extended);
+  EXPECT_EQ(character, 0);
+  EXPECT_EQ(extended, 72);
+  EXPECT_TRUE(spoken().empty());
+  ReadKeySpoken(character, extended);
+  EXPECT_EQ(character, '@');
+  EXPECT_EQ(extended, 16);
+}
+
+TEST_F(SpeakTextTest, ReadKeyEchoedSpeaksTheByteWithoutWaiting) {
+  ConsoleQueueKey('b');
+  EXPECT_EQ(ReadKeyEchoed(), 'b');
+  EXPECT_EQ(spoken(), (Entries{"_98"}));
+}
+
+// On the sound card (SDL's dummy driver, real time) a key cuts speech short.
+class SpeechDeviceTest : public VoiceTest {
+ protected:
+  void SetUp() override {
+    VoiceTest::SetUp();
+    WaveFinish();
+    AudioOutUseInstant(false);
+  }
+};
+
+TEST_F(SpeechDeviceTest, KeyPressSilencesSpeechWithinABufferAndStaysQueued) {
+  WriteTestFile(lettersFolder() + "/_37.wav", TestWavImage(11025, 8, 1, std::vector<std::uint8_t>(11025 * 3, 90)));
+  std::chrono::steady_clock::time_point pressed;
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pressed = std::chrono::steady_clock::now();
+    ConsoleQueueKey('z');
+  });
+  auto started = std::chrono::steady_clock::now();
+  SpeakText("%");
+  auto returned = std::chrono::steady_clock::now();
+  typist.join();
+  EXPECT_GE(returned - started, std::chrono::milliseconds(190));
+  EXPECT_LT(returned - pressed, std::chrono::milliseconds(30));
+  auto events = AudioOutEvents();
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                          [](const AudioOutEvent& e) { return e.kind == AudioOutEventKind::Reset; }));
+  EXPECT_FALSE(SpeechBusy());
+  EXPECT_EQ(ConsoleReadKey(), 'z');
+}
+
+}  // namespace

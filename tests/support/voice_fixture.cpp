@@ -1,0 +1,52 @@
+#include "support/voice_fixture.h"
+
+#include "audio/wave.h"
+#include "console/keyboard.h"
+#include "console/speech.h"
+#include "console/suite_ini.h"
+#include "platform/audio_out.h"
+
+std::vector<std::string> VoiceTestKeys() {
+  std::vector<std::string> keys = {
+      "_zero",    "_um",      "_uma",     "_dois",    "_duas",    "_tres",    "_quatro",  "_cinco",
+      "_seis",    "_sete",    "_oito",    "_nove",    "_dez",     "_doze",    "_dezeset", "_dezesse",
+      "_vinte",   "_trinta",  "_quatroc", "_cinquen", "_cem",     "_cento",   "_mil",     "_e",
+      "_hora",    "_horas",   "_minuto",  "_minutos", "_primeir", "_de",      "_Domingo", "_Quarta",
+      "_Dezembr", "_Marco",   "_MENOS",   "_FON9",    "_unknown", "_SEMBAT",  "dtmf_1",   "dtmf_X",
+      "dtmf_#"};
+  // Digits, letters and the signs the tests speak.
+  for (int code : {33, 37, 40, 41, 42, 44, 45, 46, 47, 58, 87, 119, 97, 98})
+    keys.push_back("_" + std::to_string(code));
+  for (int code = 48; code <= 57; ++code) keys.push_back("_" + std::to_string(code));
+  return keys;
+}
+
+void VoiceTest::SetUp() {
+  ScratchHome::SetUp();
+  AudioOutUseInstant(true);
+  SuiteIniWrite("TRADUTOR", "DIRLETRAS", "c:\\kalimu\\som\\letras");
+  letters = std::make_unique<TestRecordings>(lettersFolder(), VoiceTestKeys());
+  SpeechInit(3, "");
+  AudioOutRecordStart();
+  SpeechTraceStart();
+}
+
+void VoiceTest::TearDown() {
+  FlushKeys();
+  SpeechTraceStop();
+  SpeechDone();
+  WaveFinish();
+  AudioOutRecordStop();
+  ScratchHome::TearDown();
+}
+
+std::string VoiceTest::lettersFolder() const { return (home / "root/kalimu/som/letras").string(); }
+
+std::vector<std::string> VoiceTest::spoken() {
+  std::vector<std::string> entries;
+  for (const std::string& entry : SpeechTrace()) {
+    if (entry.starts_with("text ")) continue;
+    entries.push_back(entry.starts_with("sound ") ? entry.substr(6) : entry);
+  }
+  return entries;
+}
