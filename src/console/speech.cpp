@@ -216,11 +216,6 @@ std::string programPath(const std::string& program) {
   return NativeReadPath(program);
 }
 
-// A relative document name that starts with "-" must not read as an option.
-std::string documentArgument(std::string_view word) {
-  std::string path = NativeReadPath(word);
-  return path.starts_with("-") ? "./" + path : path;
-}
 
 void openThroughSystem(std::string_view word, const std::string& folder) {
   if (isWebAddress(word)) {
@@ -243,9 +238,9 @@ void openThroughSystem(std::string_view word, const std::string& folder) {
   }
   std::string program = SuiteIniRead("TECORA", "PROG." + extension);
   if (program.empty()) {
-    ProcessStart("xdg-open", {documentArgument(word)}, folder);
+    ProcessStart("xdg-open", {NativeReadPath(word)}, folder);
   } else {
-    ProcessStart(programPath(program), {documentArgument(word)}, folder);
+    ProcessStart(programPath(program), {NativeReadPath(word)}, folder);
   }
 }
 
