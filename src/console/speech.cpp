@@ -86,6 +86,7 @@ void waitWhileBusy() {
 void readRateSettings() {
   std::string r = std::to_string(rate);
   auto setting = [&](const char* key) { return SuiteIniRead("SINTETIZADOR", key + r); };
+  DiphoneSetDatabaseName(setting("DIFONES"));
   DiphoneSetTiming(leadingNumber(setting("CORTEFON")), numberOr(setting("SOBRAFON"), 0),
                    numberOr(setting("INTERPAL"), 0));
   WaveFastMode() = switchedOn(setting("CORTAFALA"));

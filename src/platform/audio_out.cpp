@@ -253,6 +253,10 @@ int AudioOutOpen(int device, int rate, int bits, int channels, AudioOutDone done
   openRate = rate;
   openBits = bits;
   openChannels = channels;
+  // The done routine posts window events, which need SDL's event queue even before (or
+  // without) the window.
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0 && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+    return AudioOutErrorGeneral;
   const Driver& chosen = driver();
   int result = chosen.open(device, rate, bits, channels);
   if (result != 0) return result;

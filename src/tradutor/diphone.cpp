@@ -14,6 +14,8 @@
 #include <random>
 #include <set>
 
+#include "console/keyboard.h"
+#include "console/speech.h"
 #include "console/suite_ini.h"
 #include "platform/paths.h"
 #include "tradutor/transcription.h"
@@ -469,6 +471,15 @@ DiphoneReport DiphoneSynthesize(std::string_view phonemes, bool keepPunctuation,
   assert(voice.open && "DiphoneSynthesize before DiphoneOpen");
   if (!voice.open) return {};
   return Synthesis(keepPunctuation, &sink, nullptr).run(phonemes);
+}
+
+void DiphoneSpeak(std::string_view phonemes, bool keepPunctuation) {
+  if (!voice.open) return;
+  // Each buffer plays to its end before the next is made; a key ends the synthesis.
+  DiphoneSynthesize(phonemes, keepPunctuation, [](const std::uint8_t* image, std::size_t size) {
+    PlayWavImage(image, size);
+    return !ConsoleKeyPressed();
+  });
 }
 
 DiphoneReport DiphoneUnitsWanted(std::string_view phonemes, bool keepPunctuation, std::set<std::string>& units) {

@@ -7,20 +7,23 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <random>
 
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
 #include "platform/audio_out.h"
-#include "platform/scratch_home.h"
+#include "support/flow.h"
 #include "support/sound_fixture.h"
 
 namespace {
 
-class WaveTest : public ScratchHome {
+class WaveTest : public FlowTest {
  protected:
   void SetUp() override {
-    ScratchHome::SetUp();
+    FlowTest::SetUp();
+    home = Home();
+    for (const char* sub : {"root", "config", "system"}) std::filesystem::create_directories(home / sub);
     AudioOutUseInstant(true);
     AudioOutRecordStart();
   }
@@ -28,7 +31,7 @@ class WaveTest : public ScratchHome {
     while (ConsoleKeyPressed()) ConsoleReadKey();
     WaveFinish();
     AudioOutRecordStop();
-    ScratchHome::TearDown();
+    FlowTest::TearDown();
   }
   std::string file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::string path = (home / name).string();
@@ -40,6 +43,7 @@ class WaveTest : public ScratchHome {
     for (const auto& block : AudioOutPlayed()) sizes.push_back(block.bytes.size());
     return sizes;
   }
+  std::filesystem::path home;
 };
 
 TEST_F(WaveTest, FilesArePlayedInPiecesThatNeverLeaveAShortLastBlock) {

@@ -43,7 +43,7 @@ TEST_F(SpeakTextTest, TextsBecomeNumbersWordsSymbolsAndPauses) {
       {"1.5", {"_um", "_46", "_cinco"}},
       {"a\tb", {"word a", "_FON9", "word b"}},
       {"(a, b)", {"_40", "pause 200", "word a", "_44", "pause 150", "word b", "_41", "pause 200"}},
-      {"%@", {"_37", "_unknown"}},
+      {"%\x0c", {"_37", "_unknown"}},  // no recording of form feed anywhere
       {"Ol\xe1 mundo", {"word Ol\xe1 mundo"}},
   };
   for (const Case& c : cases) {
@@ -208,7 +208,7 @@ TEST_F(SpeechDeviceTest, KeyPressSilencesSpeechWithinABufferAndStaysQueued) {
   std::thread typist([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     pressed = std::chrono::steady_clock::now();
-    ConsoleQueueKey('z');
+    PressKey(SDLK_z);
   });
   auto started = std::chrono::steady_clock::now();
   SpeakText("%");
@@ -221,6 +221,22 @@ TEST_F(SpeechDeviceTest, KeyPressSilencesSpeechWithinABufferAndStaysQueued) {
                           [](const AudioOutEvent& e) { return e.kind == AudioOutEventKind::Reset; }));
   EXPECT_FALSE(SpeechBusy());
   EXPECT_EQ(ConsoleReadKey(), 'z');
+}
+
+}  // namespace
+
+namespace {
+
+class SpeechStartTest : public VoiceTest {};
+
+TEST_F(SpeechStartTest, VoiceThatCannotStartShowsTheErrorWaitsForEnterAndEndsTheProgram) {
+  SpeechDone();
+  SuiteIniWrite("TRADUTOR", "DIRDIFONES", "c:\\sem\\voz");
+  SuiteIniWrite("SINTETIZADOR", "DIFONES3", "VOZTESTE");
+  PressKey(SDLK_RETURN);
+  EXPECT_EQ(RunFlow([] { SpeechInit(3, ""); }), 0);
+  EXPECT_EQ(ScreenLine(1), "Erro de inicializa\xe7\xe3o: 1");
+  EXPECT_EQ(ScreenLine(2), "Banco de dados de voz: VOZTESTE");
 }
 
 }  // namespace

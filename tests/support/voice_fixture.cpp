@@ -1,5 +1,8 @@
 #include "support/voice_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "audio/wave.h"
 #include "console/keyboard.h"
 #include "console/speech.h"
@@ -22,7 +25,11 @@ std::vector<std::string> VoiceTestKeys() {
 }
 
 void VoiceTest::SetUp() {
-  ScratchHome::SetUp();
+  FlowTest::SetUp();
+  home = Home();
+  for (const char* sub : {"root", "config", "system"}) std::filesystem::create_directories(home / sub);
+  previousFolder = std::filesystem::current_path();
+  std::filesystem::current_path(home);
   AudioOutUseInstant(true);
   SuiteIniWrite("TRADUTOR", "DIRLETRAS", "c:\\kalimu\\som\\letras");
   letters = std::make_unique<TestRecordings>(lettersFolder(), VoiceTestKeys());
@@ -37,7 +44,18 @@ void VoiceTest::TearDown() {
   SpeechDone();
   WaveFinish();
   AudioOutRecordStop();
-  ScratchHome::TearDown();
+  std::filesystem::current_path(previousFolder);
+  FlowTest::TearDown();
+}
+
+void VoiceTest::writeFile(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string VoiceTest::readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::string VoiceTest::lettersFolder() const { return (home / "root/kalimu/som/letras").string(); }
