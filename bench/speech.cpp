@@ -17,6 +17,7 @@
 #include "console/keyboard.h"
 #include "console/speech.h"
 #include "console/suite_ini.h"
+#include "console/window.h"
 #include "platform/audio_out.h"
 #include "tradutor/numbers.h"
 
@@ -32,6 +33,7 @@ void scratchHome() {
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   setenv("TECORA_SYSDIR", (home / "sys").c_str(), 1);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
   SuiteIniWrite("TRADUTOR", "DIRLETRAS", "c:\\kalimu\\som\\letras");
 }
 
@@ -98,3 +100,13 @@ void StartFrontEnd(benchmark::State& state) {
 BENCHMARK(StartFrontEnd)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The key reads open the console window; ConsoleClose ends the run through the console's own
+// end instead of leaving the window waiting to be closed.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ConsoleClose();
+}
