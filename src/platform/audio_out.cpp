@@ -78,25 +78,22 @@ bool sdlReady() {
   return SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
+// Device 0 is the desktop's default output (as device 0 is the preferred one where the
+// program comes from); 1 .. n are SDL's outputs 0 .. n-1. So the usual setting "0" follows the
+// user's choice of output instead of whatever SDL happens to list first.
 int sdlDeviceCount() {
   if (!sdlReady()) return 0;
   int count = SDL_GetNumAudioDevices(0);
-  return count < 0 ? 0 : count;
+  return count < 0 ? 1 : count + 1;
 }
+
+const char* sdlListedName(int device) { return device <= 0 ? nullptr : SDL_GetAudioDeviceName(device - 1, 0); }
 
 std::string sdlDeviceName(int device) {
   if (!sdlReady()) return {};
-  if (device == -1) {
-    char* name = nullptr;
-    SDL_AudioSpec spec;
-    std::string result = "Sa\xed" "da padr\xe3o";
-    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr) {
-      result = Cp1252FromUtf8(name);
-      SDL_free(name);
-    }
-    return result;
-  }
-  const char* name = SDL_GetAudioDeviceName(device, 0);
+  // A name of its own, so a stored choice of "the default" stays that whatever it is today.
+  if (device == -1 || device == 0) return "Sa\xed" "da padr\xe3o";
+  const char* name = sdlListedName(device);
   return name ? Cp1252FromUtf8(name) : std::string();
 }
 
@@ -138,7 +135,7 @@ int sdlOpen(int device, int rate, int bits, int channels) {
   const char* name = nullptr;
   if (device != -1) {
     if (device < 0 || device >= sdlDeviceCount()) return AudioOutErrorBadDevice;
-    name = SDL_GetAudioDeviceName(device, 0);
+    name = sdlListedName(device);
   }
   SDL_AudioSpec wanted{};
   wanted.freq = rate;

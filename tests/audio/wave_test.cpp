@@ -354,3 +354,28 @@ TEST_F(WaveDeviceTest, KeyCutsALongSoundWithinABufferAndStaysQueued) {
 }
 
 }  // namespace
+
+namespace {
+
+class WaveCardTest : public WaveTest {
+ protected:
+  void SetUp() override {
+    WaveTest::SetUp();
+    AudioOutUseInstant(false);
+  }
+};
+
+TEST_F(WaveCardTest, DeviceZeroIsTheDesktopDefaultOutput) {
+  auto names = WaveDeviceList();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names[0], "Sa\xed" "da padr\xe3o");
+  EXPECT_EQ(WaveDeviceName(-1), names[0]);
+  EXPECT_TRUE(WaveSelectDevice(0));
+  EXPECT_FALSE(WaveSelectDevice(static_cast<int>(names.size())));
+  auto image = TestWavImage(11025, 8, 1, Ramp(300));
+  WavePlayBuffer(image.data(), image.size());
+  EXPECT_TRUE(AudioOutIsOpen());
+  while (WaveBusy()) ConsoleWaitMessage();
+}
+
+}  // namespace

@@ -70,6 +70,22 @@ TEST_F(SpeakTextTest, RecordingsReachTheDeviceAndNumberWordsPlayAsOneSound) {
   EXPECT_EQ(played[0].bytes, joined);
 }
 
+TEST_F(SpeakTextTest, WordsAreSynthesizedByTheInstalledDiphoneVoice) {
+  SpeakText("bom dia a todos");
+  std::size_t samples = 0;
+  for (const auto& block : AudioOutPlayed()) {
+    EXPECT_EQ(block.rate, 11025);
+    samples += block.bytes.size();
+  }
+  EXPECT_GT(samples, 11025u / 2);  // at least half a second of speech
+
+  AudioOutRecordStart();
+  ConsoleQueueKey('k');
+  SpeakText("bom dia a todos");
+  EXPECT_TRUE(AudioOutPlayed().empty());
+  EXPECT_EQ(ConsoleReadKey(), 'k');
+}
+
 TEST_F(SpeakTextTest, PeriodPauseIsHeardAsSilenceTime) {
   auto started = std::chrono::steady_clock::now();
   SpeakText("Fim.");
