@@ -76,24 +76,6 @@ std::string withSeparator(std::string folder) {
   return folder;
 }
 
-void putLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void fillWavHeader(std::uint8_t* header, std::uint32_t dataSize) {
-  std::memcpy(header, "RIFF\0\0\0\0WAVEfmt ", 16);
-  putLittleEndian(header + 4, dataSize + 36, 4);
-  putLittleEndian(header + 16, 16, 4);
-  putLittleEndian(header + 20, 1, 2);  // PCM
-  putLittleEndian(header + 22, 1, 2);  // mono
-  putLittleEndian(header + 24, SampleRate, 4);
-  putLittleEndian(header + 28, SampleRate, 4);
-  putLittleEndian(header + 32, 1, 2);
-  putLittleEndian(header + 34, 8, 2);
-  std::memcpy(header + 36, "data", 4);
-  putLittleEndian(header + 40, dataSize, 4);
-}
-
 // The whole file; false when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -396,7 +378,7 @@ class Synthesis {
 
   void flush() {
     if (!sink_ || write_ <= HeaderSize || stopped_) return;
-    fillWavHeader(voice.buffer.data(), static_cast<std::uint32_t>(write_ - HeaderSize));
+    MakeWavHeader(voice.buffer.data(), static_cast<std::uint32_t>(write_ - HeaderSize), SampleRate, 1, 8);
     if (!(*sink_)(voice.buffer.data(), write_)) stopped_ = true;
     write_ = HeaderSize;
   }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "console/speech.h"
+
 namespace {
 
 constexpr int SourceRate = 22050;
@@ -52,10 +54,6 @@ std::vector<double> halveRate(const std::vector<short>& in) {
   return out;
 }
 
-void putLE(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
-}
-
 }  // namespace
 
 bool EspeakStart() {
@@ -92,20 +90,10 @@ std::vector<std::uint8_t> EspeakSay(const std::string& text, int wordsPerMinute,
 }
 
 bool WriteWav8(const std::string& path, const std::vector<std::uint8_t>& samples) {
-  std::string header = "RIFF";
-  putLE(header, static_cast<std::uint32_t>(samples.size() + 36), 4);
-  header += "WAVEfmt ";
-  putLE(header, 16, 4);
-  putLE(header, 1, 2);
-  putLE(header, 1, 2);
-  putLE(header, 11025, 4);
-  putLE(header, 11025, 4);
-  putLE(header, 1, 2);
-  putLE(header, 8, 2);
-  header += "data";
-  putLE(header, static_cast<std::uint32_t>(samples.size()), 4);
+  std::uint8_t header[44];
+  MakeWavHeader(header, static_cast<std::uint32_t>(samples.size()), 11025, 1, 8);
   std::ofstream out(path, std::ios::binary);
-  out << header;
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
   out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
   return static_cast<bool>(out);
 }
