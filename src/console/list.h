@@ -1,0 +1,20 @@
+#pragma once
+// The multi-select list: a scrolling list in a screen rectangle, spoken item by item, in which
+// several items can be marked.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int ListMaxItems = 60000;
+
+// Creates an empty list shown in the rectangle (1-based text-window columns and rows, inclusive).
+void ListOpen(int left, int top, int right, int bottom);
+void ListAdd(std::string_view text);  // an unmarked item; beyond ListMaxItems it is dropped
+// Runs the list from the 1-based start position until a key ends it. position receives the
+// 1-based position reached; key the ending character, or 0 with extended the ending extended code.
+// speakFirst false keeps the first drawing silent. Returns whether position is an item.
+bool ListRun(int start, int& position, std::uint8_t& key, std::uint8_t& extended, bool speakFirst);
+// The text and mark of the item at a 1-based position; empty and false when there is none.
+void ListItem(int position, std::string& text, bool& marked);
+void ListClose();
