@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include "audio/wave.h"
 #include "console/keyboard.h"
 #include "console/magnifier.h"
 #include "console/screen_review.h"
 #include "console/speech.h"
 #include "console/widget_text.h"
 #include "console/window.h"
-#include "zz_shim/pending.h"
+#include "tradutor/numbers.h"
 
 namespace {
 

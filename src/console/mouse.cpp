@@ -12,6 +12,17 @@ void queueExtended(std::uint8_t code) {
   ConsoleQueueKey(code);
 }
 
+// The console window's mouse slot: button 1 left, 2 middle, 3 right, 0 a wheel turn.
+bool onMouseEvent(int button, int wheel) {
+  switch (button) {
+    case 0: return MouseTranslate(MouseMessage::Wheel, wheel);
+    case 1: return MouseTranslate(MouseMessage::LeftButtonDown, 0);
+    case 2: return MouseTranslate(MouseMessage::MiddleButtonDown, 0);
+    case 3: return MouseTranslate(MouseMessage::RightButtonDown, 0);
+    default: return false;
+  }
+}
+
 }  // namespace
 
 bool MouseTranslate(MouseMessage message, int wheelDistance) {
@@ -33,5 +44,10 @@ bool MouseTranslate(MouseMessage message, int wheelDistance) {
 }
 
 void MouseFocusChanged(bool gained, bool buttonHeld) { clickGuard = gained && buttonHeld; }
+
+void MouseStart() {
+  ConsoleSetMouseHandler(onMouseEvent);
+  ConsoleSetFocusHandler(MouseFocusChanged);
+}
 
 void MouseSetEnabled(bool on) { enabled = on; }

@@ -10,5 +10,7 @@ bool MouseTranslate(MouseMessage message, int wheelDistance);
 // Called by the console window when it gains or loses the focus; buttonHeld tells whether a
 // mouse button is down at that moment.
 void MouseFocusChanged(bool gained, bool buttonHeld);
+// Connects the mouse to the console window's mouse and focus events (the speech start-up does).
+void MouseStart();
 // The mouse switch (on from start-up): off, every message is declined.
 void MouseSetEnabled(bool on);

@@ -8,7 +8,6 @@
 #include "console/magnifier.h"
 #include "console/speech.h"
 #include "console/window.h"
-#include "zz_shim/pending.h"
 
 namespace {
 

@@ -1,42 +1,157 @@
 #include "harness.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
+#include <chrono>
+#include <deque>
 
-#include <unistd.h>
-
+#include "audio/wave.h"
+#include "console/speech.h"
 #include "console/window.h"
-#include "zz_shim/shim.h"
+#include "platform/audio_out.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "support/sound_fixture.h"
 
 namespace widgets_test {
+namespace {
 
-void Press(std::initializer_list<Key> keys) {
-  for (const Key& key : keys) ShimQueue(key.bytes, key.held);
+using Clock = std::chrono::steady_clock;
+
+std::deque<Key> script;
+std::vector<double> keyTimes;
+Clock::time_point handedOver;
+bool timing = false;
+
+struct ExtendedKey {
+  std::uint8_t code;
+  SDL_Keycode key;
+  unsigned modifiers;
+};
+constexpr ExtendedKey extendedKeys[] = {
+    {59, SDLK_F1, 0},          {60, SDLK_F2, 0},          {61, SDLK_F3, 0},
+    {62, SDLK_F4, 0},          {63, SDLK_F5, 0},          {64, SDLK_F6, 0},
+    {65, SDLK_F7, 0},          {66, SDLK_F8, 0},          {67, SDLK_F9, 0},
+    {68, SDLK_F10, 0},         {69, SDLK_F11, 0},         {70, SDLK_F12, 0},
+    {94, SDLK_F1, KMOD_LCTRL}, {95, SDLK_F2, KMOD_LCTRL}, {96, SDLK_F3, KMOD_LCTRL},
+    {97, SDLK_F4, KMOD_LCTRL}, {98, SDLK_F5, KMOD_LCTRL}, {99, SDLK_F6, KMOD_LCTRL},
+    {100, SDLK_F7, KMOD_LCTRL}, {101, SDLK_F8, KMOD_LCTRL}, {102, SDLK_F9, KMOD_LCTRL},
+    {103, SDLK_F10, KMOD_LCTRL}, {104, SDLK_F11, KMOD_LCTRL}, {105, SDLK_F12, KMOD_LCTRL},
+    {71, SDLK_HOME, 0},        {72, SDLK_UP, 0},          {73, SDLK_PAGEUP, 0},
+    {75, SDLK_LEFT, 0},        {77, SDLK_RIGHT, 0},       {79, SDLK_END, 0},
+    {80, SDLK_DOWN, 0},        {81, SDLK_PAGEDOWN, 0},    {82, SDLK_INSERT, 0},
+    {83, SDLK_DELETE, 0},      {119, SDLK_HOME, KMOD_LCTRL}, {113, SDLK_UP, KMOD_LCTRL},
+    {132, SDLK_PAGEUP, KMOD_LCTRL}, {115, SDLK_LEFT, KMOD_LCTRL}, {116, SDLK_RIGHT, KMOD_LCTRL},
+    {117, SDLK_END, KMOD_LCTRL}, {114, SDLK_DOWN, KMOD_LCTRL}, {118, SDLK_PAGEDOWN, KMOD_LCTRL},
+    {254, SDLK_INSERT, KMOD_LSHIFT}, {255, SDLK_INSERT, KMOD_LCTRL},
+};
+
+void send(const Key& key) {
+  unsigned modifiers = (key.held.shift ? KMOD_LSHIFT : 0) | (key.held.ctrl ? KMOD_LCTRL : 0) |
+                       (key.held.alt ? KMOD_LALT : 0);
+  if (key.extended) {
+    if (key.code >= 120 && key.code <= 129) {  // Ctrl+Alt with a digit
+      PressKey(key.code == 129 ? SDLK_0 : SDLK_1 + (key.code - 120), modifiers | KMOD_LCTRL | KMOD_LALT);
+      return;
+    }
+    const auto* found = std::find_if(std::begin(extendedKeys), std::end(extendedKeys),
+                                     [&](const ExtendedKey& e) { return e.code == key.code; });
+    ASSERT_NE(found, std::end(extendedKeys)) << "no key gives the extended code " << int(key.code);
+    PressKey(found->key, modifiers | found->modifiers);
+    return;
+  }
+  const std::uint8_t c = key.code;
+  switch (c) {
+    case 8: PressKey(SDLK_BACKSPACE, modifiers); return;
+    case 9: PressKey(SDLK_TAB, modifiers); return;
+    case 10: PressKey(SDLK_RETURN, modifiers | KMOD_LCTRL); return;
+    case 13: PressKey(SDLK_RETURN, modifiers); return;
+    case 27: PressKey(SDLK_ESCAPE, modifiers); return;
+    case 28: PressKey(SDLK_BACKSLASH, modifiers | KMOD_LCTRL); return;
+    case 127: PressKey(SDLK_BACKSPACE, modifiers | KMOD_LCTRL); return;
+    default: break;
+  }
+  if (c >= 1 && c <= 26) {
+    PressKey(SDLK_a + (c - 1), modifiers | KMOD_LCTRL);
+  } else if (c >= 'A' && c <= 'Z') {
+    PressKey(SDLK_a + (c - 'A'), modifiers | KMOD_LSHIFT);
+  } else if (c >= 32 && c < 127) {
+    PressKey(static_cast<SDL_Keycode>(c), modifiers);
+  } else {
+    TypeText(Utf8FromCp1252(std::string(1, static_cast<char>(c))));
+  }
+}
+
+// The user's next key, once the widget waits for it.
+void handOverNextKey() {
+  const auto now = Clock::now();
+  if (timing) keyTimes.push_back(std::chrono::duration<double, std::milli>(now - handedOver).count());
+  timing = false;
+  if (script.empty()) return;
+  const Key key = script.front();
+  script.pop_front();
+  handedOver = Clock::now();
+  timing = true;
+  send(key);
+}
+
+}  // namespace
+
+void Press(std::initializer_list<Key> keys) { script.insert(script.end(), keys.begin(), keys.end()); }
+
+void Type(std::string_view text) {
+  for (char c : text) script.push_back(Ch(static_cast<std::uint8_t>(c)));
 }
 
 void PressAhead(std::initializer_list<Key> keys) {
-  for (const Key& key : keys) ShimQueueAhead(key.bytes, key.held);
+  for (const Key& key : keys) send(key);
 }
 
-void Type(std::string_view text) {
-  for (char c : text) ShimQueue({static_cast<std::uint8_t>(c)});
+std::vector<double> KeyTimes() { return keyTimes; }
+
+std::vector<std::string> Said() {
+  std::vector<std::string> said;
+  for (const std::string& entry : SpeechTrace()) {
+    if (entry.starts_with("text ")) {
+      said.push_back("text:" + entry.substr(5));
+    } else if (entry.starts_with("sound _") && entry.size() > 7 &&
+               std::all_of(entry.begin() + 7, entry.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      said.push_back("char:" + std::string(1, static_cast<char>(std::stoi(entry.substr(7)))));
+    } else if (entry.starts_with("sound ")) {
+      said.push_back("key:" + entry.substr(6));
+    } else if (entry == "beep" || entry == "click") {
+      said.push_back(entry);
+    }
+  }
+  return said;
 }
 
-std::vector<std::string> Said() { return ShimSpoken(); }
-void ClearSaid() { ShimSpoken().clear(); }
+void ClearSaid() {
+  SpeechTraceStart();  // starting empties it
+}
+
 int Count(const std::vector<std::string>& said, std::string_view item) {
   return static_cast<int>(std::count(said.begin(), said.end(), item));
 }
 
-std::string Row(int row) {
-  std::string text;
-  for (int column = 1; column <= ConsoleColumns; ++column) text.push_back(static_cast<char>(ConsoleCharAt(column, row)));
-  return text;
+bool Spelled(const std::vector<std::string>& said, std::string_view word) {
+  std::vector<std::string> letters;
+  for (char c : word) letters.push_back("char:" + std::string(1, c));
+  return std::search(said.begin(), said.end(), letters.begin(), letters.end()) != said.end();
 }
 
-std::string Clipboard() { return ShimClipboard(); }
-void SetClipboard(std::string_view text) { ShimClipboard() = std::string(text); }
+std::string Row(int row) { return ScreenRow(row); }
+
+std::string Clipboard() {
+  // The clipboard holds UTF-8 with its line ends; compare in Windows-1252.
+  char* text = SDL_GetClipboardText();
+  std::string value = text ? Cp1252FromUtf8(text) : std::string();
+  SDL_free(text);
+  return value;
+}
+
+void SetClipboard(std::string_view text) { ConsoleCopyText(text); }
 
 void FillScreen() {
   for (int row = 1; row <= ConsoleRows; ++row)
@@ -71,20 +186,28 @@ std::vector<std::string> ChangedOutside(const Cells& before, int left, int top, 
 }
 
 void WidgetTest::SetUp() {
-  // A fresh data root, config folder and system folder: no test touches the real home.
-  const char* scratch = std::getenv("TECORA_TEST_SCRATCH");
-  const std::filesystem::path home =
-      std::filesystem::path(scratch ? scratch : std::filesystem::temp_directory_path().string()) /
-      ("widgets-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(home);
-  for (const char* folder : {"root", "config", "system"}) std::filesystem::create_directories(home / folder);
-  ::setenv("TECORA_ROOT", (home / "root").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  ::setenv("TECORA_SYSDIR", (home / "system").c_str(), 1);
-  ShimReset();
+  FlowTest::SetUp();
+  AudioOutUseInstant(true);
+  // A recording for every character, so each spoken character is traced by its code.
+  const std::string letters = NativePath("c:\\kalimu\\som\\letras");
+  const std::vector<std::uint8_t> silence = TestWavImage(11025, 8, 1, std::vector<std::uint8_t>(8, 128));
+  for (int code = 32; code <= 255; ++code) WriteTestFile(letters + "/_" + std::to_string(code) + ".wav", silence);
+  WriteTestFile(letters + "/_FON65.wav", silence);
   ConsoleOpen();
+  ConsoleClearScreen();
+  script.clear();
+  keyTimes.clear();
+  timing = false;
+  ConsoleSetKeyWaitHook(handOverNextKey);
+  SpeechTraceStart();
 }
 
-void WidgetTest::TearDown() {}
+void WidgetTest::TearDown() {
+  ConsoleSetKeyWaitHook(nullptr);
+  SpeechTraceStop();
+  FlushKeys();
+  WaveFinish();
+  FlowTest::TearDown();
+}
 
 }  // namespace widgets_test

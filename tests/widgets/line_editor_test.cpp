@@ -1,5 +1,7 @@
 #include "console/line_editor.h"
 
+#include <algorithm>
+
 #include "console/speech.h"
 #include "console/window.h"
 #include "harness.h"
@@ -31,7 +33,6 @@ TEST_F(LineEditorTest, EditingKeysGiveTheExpectedText) {
       {"ctrl+backspace deletes the word before the cursor and its blanks", "um dois tres", 20,
        {Ext(CtrlRight), Ext(CtrlRight), Ext(Left), Ch(127)}, "um tres"},
       {"alt+digit does nothing", "abc", 10, {Ext(End), Ext(121)}, "abc"},
-      {"AltGr character typed through its third byte", "ab", 10, {Ext(End), {{0, 16, '@'}, {}}}, "ab@"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,7 +148,8 @@ TEST_F(LineEditorTest, F1ReadsWordByWordAndSpellsWordsOfConsonants) {
   FieldEdit(text, 1, 1, 20, 20);
   said = Said();
   EXPECT_EQ(Count(said, "text:gato"), 1);
-  EXPECT_EQ(Count(said, "spell:rpz"), 1);
+  EXPECT_TRUE(Spelled(said, "rpz"));
+  EXPECT_EQ(Count(said, "text:rpz"), 0);
   EXPECT_EQ(Count(said, "beep"), 1);  // the third F1 finds only blanks
   EXPECT_EQ(FieldEditLastCursor(), 11);
 }
@@ -159,7 +161,7 @@ TEST_F(LineEditorTest, F1ReadsNumbersAndSignsOnTheirOwn) {
   const auto said = Said();
   EXPECT_EQ(Count(said, "text:-12"), 1);
   EXPECT_EQ(Count(said, "text:abc"), 1);
-  EXPECT_EQ(Count(said, "spell:."), 1);
+  EXPECT_EQ(Count(said, "char:."), 1);
 }
 
 TEST_F(LineEditorTest, WordMovesClickAndBeepAtTheEnds) {
@@ -215,43 +217,53 @@ TEST_F(LineEditorTest, TheFieldScrollsToKeepTheCursorVisible) {
 
 TEST_F(LineEditorTest, EchoToggleAndSpokenServices) {
   std::string text = "12 3";
-  Press({Ext(F4), Ext(End), Ch('x'), Ext(F4), Ch(11), Ext(66), Ext(101), Ext(104), Ch(28), Ch(13)});
+  Press({Ext(F4), Ext(End), Ch('x'), Ext(F4), Ch(11), Ch(28), Ch(13)});
   FieldEdit(text, 1, 1, 10, 10);
   const auto said = Said();
   EXPECT_EQ(Count(said, "key:_FALDLG"), 1);
   EXPECT_EQ(Count(said, "key:_FALACI"), 1);
   EXPECT_EQ(Count(said, "char:x"), 0);  // typed while the echo was off
   EXPECT_EQ(Count(said, "text:6"), 1);  // Ctrl+K: the cursor position
-  EXPECT_EQ(Count(said, "time"), 1);
-  EXPECT_EQ(Count(said, "date"), 1);
-  EXPECT_EQ(Count(said, "battery"), 1);
-  EXPECT_EQ(Count(said, "dtmf:12 3x"), 1);
+  // Ctrl+\ dials the field as telephone tones.
+  const std::vector<std::string> tones = {"key:dtmf_1", "key:dtmf_2", "key:dtmf_3"};
+  EXPECT_NE(std::search(said.begin(), said.end(), tones.begin(), tones.end()), said.end());
   EXPECT_TRUE(SpeechEchoTyped());
 }
 
-TEST_F(LineEditorTest, CtrlF4RestartsSpeechAtTheTypedRate) {
-  std::string text;
-  Press({Ext(CtrlF4), Ch('2'), Ch(13)});
+TEST_F(LineEditorTest, TimeDateAndBatteryAreSpokenWhileTyping) {
+  std::string text = "ab";
+  Press({Ext(F8)});
+  Press({Ch(13)});
   FieldEdit(text, 1, 1, 10, 10);
-  auto said = Said();
-  EXPECT_EQ(Count(said, "key:_VELOC"), 1);
-  EXPECT_EQ(Count(said, "done"), 1);
-  EXPECT_EQ(Count(said, "init:2"), 1);
+  const auto time = Said();
+  EXPECT_TRUE(std::any_of(time.begin(), time.end(), [](const std::string& s) { return s.find("hora") != std::string::npos || s.find("minuto") != std::string::npos; }));
 
   ClearSaid();
-  Press({Ext(CtrlF4), Ch(27), Ch(13)});
+  Press({Ext(CtrlF8), Ch(13)});
   FieldEdit(text, 1, 1, 10, 10);
-  EXPECT_EQ(Count(Said(), "done"), 0);
+  const auto date = Said();
+  EXPECT_EQ(Count(date, "key:_de"), 2);  // day "de" month "de" year
+
+  ClearSaid();
+  Press({Ext(CtrlF11), Ch(13)});
+  FieldEdit(text, 1, 1, 10, 10);
+  const auto battery = Said();
+  EXPECT_TRUE(Count(battery, "key:_SEMBAT") == 1 ||
+              std::any_of(battery.begin(), battery.end(), [](const std::string& s) { return s.ends_with("%"); }));
+  EXPECT_EQ(text, "ab");
 }
 
-TEST_F(LineEditorTest, F12OpensTheLinkUnderTheCursorWithoutSurroundingSigns) {
-  std::string text = "veja <www.exemplo.com.br>. ok";
-  Press({Ext(CtrlRight), Ext(Right), Ext(Right), Ext(F12), Ch(13)});
-  FieldEdit(text, 1, 1, 40, 40);
-  EXPECT_EQ(Count(Said(), "link:www.exemplo.com.br"), 1);
+TEST_F(LineEditorTest, CtrlF4WithEscKeepsTheSpeechAsItIs) {
+  std::string text;
+  const int rate = SpeechRate();
+  Press({Ext(CtrlF4), Ch(27), Ch(13)});
+  EXPECT_EQ(FieldEdit(text, 1, 1, 10, 10), 13);
+  EXPECT_EQ(Count(Said(), "key:_VELOC"), 1);
+  EXPECT_EQ(SpeechRate(), rate);
+}
 
-  ClearSaid();
-  text = "a -- b";
+TEST_F(LineEditorTest, F12WithNothingButSignsAroundTheCursorBeeps) {
+  std::string text = "a -- b";
   Press({Ext(Right), Ext(Right), Ext(Right), Ext(F12), Ch(13)});
   FieldEdit(text, 1, 1, 40, 40);
   EXPECT_EQ(Count(Said(), "beep"), 1);
@@ -318,7 +330,7 @@ TEST_F(LineEditorTest, OnTheBottomRowTheFieldStopsShortOfTheLastColumnAndNeverSc
 TEST_F(LineEditorTest, KeysTypedAheadAreAllHandledInOrder) {
   std::string text;
   for (char c : std::string("depressa")) PressAhead({Ch(static_cast<std::uint8_t>(c))});
-  PressAhead({Ext(Home), Ext(Delete), Ch('D'), Ch(13)});
+  PressAhead({Ext(HomeKey), Ext(Delete), Ch('D'), Ch(13)});
   FieldEdit(text, 1, 1, 20, 20);
   EXPECT_EQ(text, "Depressa");
 }

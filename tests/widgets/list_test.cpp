@@ -41,7 +41,7 @@ TEST_F(ListTest, MarkingKeys) {
       {"shift+up unmarks", {Ch('*'), Ext(Down), Ext(Down), Shifted(Up), Shifted(Up)},
        {true, false, false, true, true}},
       {"shift+end marks to the last", {Ext(Down), Ext(Down), Shifted(End)}, {false, false, true, true, true}},
-      {"shift+home unmarks back to the first", {Ch('*'), Ext(Down), Ext(Down), Shifted(Home)},
+      {"shift+home unmarks back to the first", {Ch('*'), Ext(Down), Ext(Down), Shifted(HomeKey)},
        {false, false, false, true, true}},
       {"shift+ctrl+home marks back to the first", {Ext(Down), Shifted(CtrlHome)}, {true, true, false, false, false}},
       {"shift+ctrl+end unmarks to the last", {Ch('*'), Ext(Down), Ext(Down), Ext(Down), Shifted(CtrlEnd)},

@@ -44,7 +44,7 @@ TEST_F(ScreenReviewTest, MovesStopAtTheRowAndColumnLimits) {
   } cases[] = {
       {1, 25, {Ext(Down)}, "text:25 1"},   {5, 1, {Ext(Up)}, "text:1 5"},
       {1, 7, {Ext(Left)}, "text:7 1"},     {1, 25, {Ch(13)}, "text:25 1"},
-      {9, 3, {Ext(Home)}, "text:3 1"},     {1, 3, {Ext(End)}, "text:3 81"},
+      {9, 3, {Ext(HomeKey)}, "text:3 1"},     {1, 3, {Ext(End)}, "text:3 81"},
       {4, 9, {Ext(PageUp)}, "text:1 1"},   {4, 9, {Ext(PageDown)}, "text:25 1"},
       {1, 2, {Ext(Down)}, "text:3 1"},
   };
@@ -98,7 +98,7 @@ TEST_F(ScreenReviewTest, F1ReadsARunOfSignsAsThreeAndMovesPastIt) {
   ClearSaid();
   put(1, 5, "rpz  gato");
   EXPECT_EQ(reviewEndingAt(1, 5, {Ext(F1), Ext(F1)}), "text:5 10");
-  EXPECT_EQ(Count(Said(), "spell:rpz"), 1);
+  EXPECT_TRUE(Spelled(Said(), "rpz"));
   EXPECT_EQ(Count(Said(), "text:gato"), 1);
 }
 
