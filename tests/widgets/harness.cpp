@@ -83,12 +83,18 @@ void send(const Key& key) {
   }
 }
 
+struct KeysRanOut {};
+
 // The user's next key, once the widget waits for it.
 void handOverNextKey() {
   const auto now = Clock::now();
   if (timing) keyTimes.push_back(std::chrono::duration<double, std::milli>(now - handedOver).count());
   timing = false;
-  if (script.empty()) return;
+  if (script.empty()) {
+    // The widget waits for a key the test did not give: it would wait for ever.
+    ADD_FAILURE() << "the widget waits for a key after the last one given";
+    throw KeysRanOut{};
+  }
   const Key key = script.front();
   script.pop_front();
   handedOver = Clock::now();

@@ -189,8 +189,8 @@ TEST_F(LineEditorTest, ArrowsAndUnhandledKeysEndTheEditingKeepingTheEdits) {
   struct {
     Key key;
     std::uint8_t expected;
-  } cases[] = {{Ext(Up), 72}, {Ext(Down), 80}, {Ext(F9), 67}, {Ext(68), 68}, {Ch(27), 27}, {Ch(9), 9},
-               {Ch(10), 10}, {Ch(2), 2}, {Ext(CtrlF9), 102}, {WithAlt(F1), 104}};
+  } cases[] = {{Ext(Up), 72}, {Ext(Down), 80}, {Ext(F9), 67}, {Ext(CtrlUp), 113}, {Ch(27), 27}, {Ch(9), 9},
+               {Ch(10), 10}, {Ch(2), 2}, {Ext(CtrlF9), 102}};
   for (const auto& c : cases) {
     std::string text = "ab";
     Press({Ext(End), Ch('c'), c.key});

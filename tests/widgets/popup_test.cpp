@@ -159,3 +159,16 @@ TEST_F(PopupTest, FormReserveLinesKeepsFreeRowsBelowTheCursor) {
 
 }  // namespace
 }  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+TEST_F(PopupTest, KeysTypedFasterThanSpeechAreAllTaken) {
+  PopupOpen(1, 1, 10, 30, 4);
+  for (int i = 1; i <= 30; ++i) PopupAdd("", "item " + std::to_string(i));
+  PressAhead({Ext(Down), Ext(Down), Ext(Down), Ext(PageDown), Ext(Up), Ch(13)});
+  EXPECT_EQ(PopupRun(), 13);
+}
+
+}  // namespace
+}  // namespace widgets_test
