@@ -126,3 +126,23 @@ e2e_expect_exit() {
   E2E_PID=""
   [ "$status" -eq "$expected" ] || e2e_fail "exit status $status, expected $expected"
 }
+
+# The screen as text, 25 lines of 80 characters (UTF-8), read the way a user copies it: screen
+# review (Ctrl+Super+F9), Ctrl+C, Esc, then the X clipboard. Works wherever the review is
+# reachable: the line editor, popup menus, data-entry forms and lists.
+e2e_screen() {
+  command -v xclip >/dev/null || e2e_fail "xclip is not installed (scripts/setup installs it)"
+  e2e_keys ctrl+super+F9
+  sleep 0.4
+  e2e_keys ctrl+c
+  sleep 0.4
+  e2e_keys Escape
+  sleep 0.4
+  xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+}
+
+# Fails unless the screen text (from e2e_screen) holds the text.
+e2e_expect_line() {
+  printf '%s\n' "$1" | grep -qF -- "$2" || e2e_fail "the screen does not show \"$2\"; it shows:
+$1"
+}
