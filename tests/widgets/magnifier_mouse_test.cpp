@@ -1,8 +1,11 @@
 #include "console/magnifier.h"
 #include "console/mouse.h"
 
+#include <SDL2/SDL.h>
+
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
+#include "console/window.h"
 #include "harness.h"
 
 namespace widgets_test {
@@ -61,6 +64,21 @@ TEST_F(MagnifierTest, TheLineScrollsToKeepThePositionInSight) {
   MagnifierSetup(1, 0);
 }
 
+TEST_F(MagnifierTest, TheLineIsDrawnOverTheTopRowsAndARepaintRemovesIt) {
+  ConsoleClearScreen();
+  MagnifierSetColors(14, 6, 3);
+  MagnifierSetup(1, 4);
+  MagnifierShow("abcdefghijklmnopqrstuvwxyz", 5);
+  const Pixel brown{68, 34, 34};  // palette entry 6
+  EXPECT_EQ(CellBackground(1, 1), brown);
+  EXPECT_EQ(CellBackground(1, 4), brown);  // four rows high
+  EXPECT_EQ(CellBackground(70, 1), brown);  // across the row (the dummy display shows 79 columns)
+  EXPECT_EQ(CellBackground(1, 5), Pixel{});
+  MagnifierHide();
+  EXPECT_EQ(CellBackground(1, 1), Pixel{});
+  MagnifierSetup(1, 0);
+}
+
 std::vector<std::uint8_t> queued() {
   std::vector<std::uint8_t> bytes;
   while (ConsoleKeyPressed()) bytes.push_back(ConsoleReadKey());
@@ -82,6 +100,31 @@ TEST_F(MouseTest, ButtonsAndWheelBecomeKeys) {
     EXPECT_TRUE(MouseTranslate(c.message, c.distance));
     EXPECT_EQ(queued(), c.expected);
   }
+}
+
+void pushMouse(Uint32 type, Uint8 button, Sint32 wheel) {
+  SDL_Event event{};
+  event.type = type;
+  if (type == SDL_MOUSEWHEEL) {
+    event.wheel.y = wheel;
+  } else {
+    event.button.button = button;
+    event.button.state = SDL_PRESSED;
+    event.button.clicks = 1;
+  }
+  SDL_PushEvent(&event);
+}
+
+TEST_F(MouseTest, WindowMouseEventsArriveAsKeys) {
+  MouseStart();
+  pushMouse(SDL_MOUSEWHEEL, 0, -1);
+  pushMouse(SDL_MOUSEWHEEL, 0, 1);
+  pushMouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 0);
+  pushMouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 0);
+  pushMouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 0);
+  EXPECT_EQ(queued(), (std::vector<std::uint8_t>{0, 80, 0, 72, 13, 0, 67, 27}));
+  ConsoleSetMouseHandler(nullptr);
+  ConsoleSetFocusHandler(nullptr);
 }
 
 TEST_F(MouseTest, TheClickThatActivatesTheWindowIsNotAKey) {
