@@ -3,6 +3,9 @@
 
 #include "console/speech.h"
 
+#include "console/magnifier.h"
+#include "console/mouse.h"
+
 #include <array>
 #include <charconv>
 #include <mutex>
@@ -248,6 +251,8 @@ void openThroughSystem(std::string_view word, const std::string& folder) {
 }  // namespace
 
 void SpeechInit(int requestedRate, std::string_view programSoundFolder) {
+  MagnifierReadSettings();
+  MouseStart();
   SuiteIniSetLegacyMode(UpperText(SuiteIniRead("TECORA", "LEGADO")).starts_with("S"));
   rate = requestedRate > 0 ? requestedRate : numberOr(SuiteIniRead("TRADUTOR", "VELOCIDADE"), 0);
   WaveSelectDevice(numberOr(SuiteIniRead("TRADUTOR", "DEVICE_ID"), 0));
@@ -494,6 +499,11 @@ void FlushKeys() {
 bool& SpeechEchoTyped() { return echoTyped; }
 bool& SpeechReplaceOnFirstKey() { return replaceOnFirstKey; }
 int SpeechRate() { return rate; }
+
+std::string SpeechSoundFolder() { return soundFolder; }
+
+// The engine branch is not built yet: the built-in voice always speaks.
+bool SpeechEngineStarted() { return false; }
 
 void SpeechTraceStart() {
   std::lock_guard lock(traceMutex);

@@ -53,6 +53,11 @@ void FlushKeys();
 bool& SpeechEchoTyped();
 bool& SpeechReplaceOnFirstKey();
 int SpeechRate();
+// The program's sound folder as SpeechInit took it (with its trailing backslash), so that a
+// restart at another rate keeps it.
+std::string SpeechSoundFolder();
+// Whether a speech engine speaks (else the built-in voice does).
+bool SpeechEngineStarted();
 
 // What the voice was handed, in order, for tests of the flows that speak (off at start-up;
 // starting empties it). Entries:

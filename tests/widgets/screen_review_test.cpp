@@ -1,5 +1,7 @@
 #include "console/screen_review.h"
 
+#include <algorithm>
+
 #include "console/window.h"
 #include "harness.h"
 
@@ -24,7 +26,8 @@ class ScreenReviewTest : public WidgetTest {
     Press({Ch(11), Ch(27)});
     ScreenReview();
     const auto said = Said();
-    return said.size() >= 3 ? said[said.size() - 3] : std::string();
+    const auto last = std::find_if(said.rbegin(), said.rend(), [](const std::string& s) { return s.starts_with("text:"); });
+    return last == said.rend() ? std::string() : *last;
   }
 };
 
