@@ -1,0 +1,246 @@
+#include "shell/program.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "console/speech.h"
+#include "console/suite_ini.h"
+#include "console/window.h"
+#include "mail/channel.h"
+#include "mail/pop3.h"
+#include "platform/jpeg.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "shell/catalogue.h"
+#include "shell/settings.h"
+#include "store/message_dir.h"
+
+bool DebugTrace = false;
+int MonitorIntervalMs = 60000;
+
+namespace {
+
+constexpr std::string_view Version = "1.1";
+constexpr std::string_view DefaultSoundFolder = "c:\\kalimu\\som\\folimo";
+constexpr std::string_view UnknownUser = "Desconhecido";
+constexpr std::uint8_t Escape = 27;
+constexpr std::uint8_t KeyF1 = 59;
+constexpr std::uint8_t KeyF9 = 67;
+
+void toggleDebugTrace() {
+  DebugTrace = !DebugTrace;
+  SayMessage(DebugTrace ? "FLDEBUGL" : "FLDEBUGD", 2);
+}
+
+// The single-key commands of the main menu, after a..z were made upper case. Each flow runs to
+// its end and returns to the menu.
+struct MenuCommand {
+  std::uint8_t key;
+  void (*run)();
+};
+constexpr MenuCommand MenuCommands[] = {
+    {'M', MonitorMailbox},
+    {'Q', ShowMessageCounts},
+    {'D', toggleDebugTrace},
+};
+
+bool confirmEnd() {
+  SayMessage("FLCNFFIM", 0);
+  std::uint8_t character = 0;
+  std::uint8_t extended = 0;
+  ReadKeySpoken(character, extended);
+  ConsoleWriteLn();
+  return character == 'S' || character == 's';
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+// Parameters are one text as on a command line: blanks separate the arguments and double quotes
+// group blanks into one argument.
+std::vector<std::string> splitArguments(std::string_view text) {
+  std::vector<std::string> arguments;
+  std::string current;
+  bool inArgument = false;
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      inArgument = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inArgument) arguments.push_back(Utf8FromCp1252(current));
+      current.clear();
+      inArgument = false;
+    } else {
+      current += c;
+      inArgument = true;
+    }
+  }
+  if (inArgument) arguments.push_back(Utf8FromCp1252(current));
+  return arguments;
+}
+
+// A program given with a folder (or a drive) follows the data-root rules; a bare name is looked
+// up in PATH.
+std::string nativeProgram(std::string_view program) {
+  if (program.find_first_of("/\\:") == std::string_view::npos) return Utf8FromCp1252(program);
+  return NativeReadPath(program);
+}
+
+}  // namespace
+
+void ProgramStart() {
+  DebugTrace = false;
+  std::string soundFolder = SuiteIniRead("FOLIMO", "DIRFOLIMO");
+  if (soundFolder.empty()) soundFolder = DefaultSoundFolder;
+  SpeechInit(0, soundFolder);
+
+  ConsoleClearScreen();
+  ConsoleSetTitle("Folimo Kel - v." + std::string(Version));
+  ShowPicture("folimo.jpg");
+
+  ConsoleSetBackColor(1);
+  SayMessage("FLINIC", 0);
+  SpeakWriteLn(Version);
+  ConsoleWriteLn();
+  ConsoleSetBackColor(0);
+
+  if (!NetStartup()) {
+    SayMessage("FLERRCOM", 1);
+    ProgramFinish();
+  }
+  // Data-entry forms get their label column of 24 here.
+  MonitorIntervalMs = 60000;
+  LoadSettings("FOLIMO");
+  Account& account = AccountSettings();
+  if (account.userName.empty()) account.userName = UnknownUser;
+  if (!EnterMessageDirectory()) SayMessage("FLDIRNAO", 2);
+}
+
+void MainMenu() {
+  ConsoleClearScreen();
+  ConsoleSetTitle("Folimo Kel " + AccountSettings().userName);
+  ShowHeader(true);
+  for (;;) {
+    ShowHeader(false);
+    SpeechBeep();
+    ConsoleSetBackColor(1);
+    SayMessage("FLOPCAO", 0);
+    ConsoleSetBackColor(0);
+    ConsoleClearToEol();
+    std::uint8_t key = 0;
+    std::uint8_t extended = 0;
+    ReadKeySpoken(key, extended);
+    ConsoleWriteLn();
+    ClearBelowCursor();
+    if (key == 0 && (extended == KeyF1 || extended == KeyF9)) {
+      ShowMainOptions();
+      key = ' ';
+    }
+    if (key == ' ') continue;
+    if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
+    if (key == Escape) {
+      if (confirmEnd()) break;
+      continue;
+    }
+    const MenuCommand* command = nullptr;
+    if (key != 0) {
+      for (const MenuCommand& candidate : MenuCommands) {
+        if (candidate.key == key) command = &candidate;
+      }
+    }
+    if (command) {
+      command->run();
+    } else {
+      SayMessage("FLOPINV", 1);
+    }
+  }
+  ConsoleWriteLn();
+}
+
+void ProgramFinish() {
+  // The pending messages are retried here, before the sockets service stops.
+  NetCleanup();
+  if (const int pending = CountFiles(PendingExtension); pending > 0) {
+    SpeakNumber(pending);
+    SayMessage("FLHAPEND", 0);
+    ConsoleWriteLn();
+  }
+  ConsoleGotoXY(1, 25);
+  SayMessage("FLFIM", 0);
+  ConsoleDelay(2000);
+  while (SpeechBusy()) ConsoleDelay(10);
+  ConsoleClose();
+}
+
+void ShowMainOptions() {
+  ClearBelowCursor();
+  ConsoleWriteLn();
+  for (const char* key : {"FLOPSAO", "FLOP_R", "FLOP_T", "FLOP_F", "FLOP_M", "FLOP_Q", "FLOP_C"}) {
+    SayMessage(key, 1);
+  }
+  SayMessage("FLOP_ESC", 2);
+}
+
+void ShowPicture(std::string_view fileName) {
+  if (!FileExists(fileName)) return;
+  JpegPicture picture;
+  if (!JpegDecodeFile(NativeReadPath(fileName), picture)) return;
+  // The last column and the last row are left out of the copy.
+  const int width = picture.width - 1;
+  const int height = picture.height - 1;
+  if (width < 1 || height < 1) return;
+  std::vector<std::uint8_t> shown(static_cast<std::size_t>(width) * height * 3);
+  for (int row = 0; row < height; ++row) {
+    const auto* from = picture.rgb.data() + static_cast<std::size_t>(row) * picture.width * 3;
+    std::copy(from, from + width * 3, shown.data() + static_cast<std::size_t>(row) * width * 3);
+  }
+  ConsoleDrawPicture(shown.data(), width, height, ConsolePixelWidth() - 2 * picture.width - 50, 30);
+}
+
+int RunProgram(std::string_view program, std::string_view directory, std::string_view parameters,
+               int /*showMode: windows here have no start-up show state*/) {
+  std::string_view path = trimBlanks(program);
+  std::string allParameters(parameters);
+  if (path.size() > 1 && path.front() == '"') {
+    const auto closing = path.find('"', 1);
+    if (closing != std::string_view::npos) {
+      const std::string_view options = trimBlanks(path.substr(closing + 1));
+      if (!options.empty()) {
+        allParameters = std::string(options) + (parameters.empty() ? "" : " ") + allParameters;
+      }
+      path = path.substr(1, closing - 1);
+    }
+  }
+  const std::string folder = directory.empty() ? std::string() : NativePath(directory);
+  return ProcessStart(nativeProgram(path), splitArguments(allParameters), folder);
+}
+
+int ProgramReturnPause() {
+  const std::string value = std::string(trimBlanks(SuiteIniRead("TECORA", "TEMPOESPERAPROGVOLTAR")));
+  int pause = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), pause);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() || pause < 0 ||
+      pause > 1000) {
+    return 1000;
+  }
+  return pause;
+}
+
+void WaitProgramReturn() {
+  // The started program gets up to 5 s to come to the front.
+  for (int step = 0; step < 50; ++step) {
+    ConsoleDelay(100);
+    if (!ConsoleHasFocus()) break;
+  }
+  while (!ConsoleHasFocus()) ConsoleDelay(100);
+  ConsoleDelay(static_cast<unsigned>(ProgramReturnPause()));
+}

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "console/speech.h"
+#include "console/window.h"
+#include "shell/catalogue.h"
+#include "shell/program.h"
+#include "support/flow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the user heard of catalogue texts: the trace entries of texts handed to the voice.
+std::vector<std::string> saidTexts() {
+  std::vector<std::string> texts;
+  for (const std::string& entry : SpeechTrace()) {
+    if (entry.starts_with("text ")) texts.push_back(entry.substr(5));
+  }
+  return texts;
+}
+
+long timesSaid(std::string_view key) {
+  const std::vector<std::string> texts = saidTexts();
+  return std::count(texts.begin(), texts.end(), MessageText(key));
+}
+
+class MainMenuFlow : public FlowTest {
+ protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    ProgramStart();
+    SpeechTraceStart();
+  }
+  void TearDown() override {
+    SpeechTraceStop();
+    SpeechDone();
+    FlowTest::TearDown();
+  }
+};
+
+auto press(SDL_Keycode key, unsigned modifiers = KMOD_NONE) {
+  return [=] { PressKey(key, modifiers); };
+}
+auto type(std::string utf8) {
+  return [=] { TypeText(utf8); };
+}
+
+TEST_F(MainMenuFlow, StartsWithTitleHeaderAndPrompt) {
+  std::vector<std::string> screen;
+  KeysOnDemand({[&] {
+                  for (int row = 1; row <= 6; ++row) screen.push_back(ScreenLine(row));
+                  PressKey(SDLK_ESCAPE);
+                },
+                type("S")});
+  EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+  EXPECT_EQ(ConsoleTitle(), "Folimo Kel Desconhecido");
+  ASSERT_EQ(screen.size(), 6u);
+  EXPECT_EQ(screen[0], "Folimo Kel - vers\xE3o 1.1");
+  EXPECT_EQ(screen[1], "");
+  EXPECT_EQ(screen[2], "Usu\xE1rio atual: Desconhecido");
+  EXPECT_EQ(screen[3], "");
+  EXPECT_EQ(screen[4], "Op\xE7\xE3o de folimo:");
+  EXPECT_EQ(timesSaid("FLUSUATU"), 1);  // the user is announced once, not on every pass
+}
+
+TEST_F(MainMenuFlow, EscapeAsksAndOnlySEnds) {
+  // N, Esc and an extended key all go back to the menu; a lower-case s ends it.
+  KeysOnDemand({press(SDLK_ESCAPE), type("N"), press(SDLK_ESCAPE), press(SDLK_ESCAPE),
+                press(SDLK_ESCAPE), press(SDLK_F1), press(SDLK_ESCAPE), type("s")});
+  EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+  EXPECT_EQ(timesSaid("FLCNFFIM"), 4);
+  EXPECT_EQ(timesSaid("FLOPINV"), 0);
+  EXPECT_EQ(timesSaid("FLOPSAO"), 0);  // the F1 that answered the question did not list options
+}
+
+TEST_F(MainMenuFlow, EscapeThenSEndsTheProgramWithTheGoodbyeOnRow25) {
+  KeysOnDemand({press(SDLK_ESCAPE), type("S")});
+  EXPECT_EQ(RunFlow([] {
+              MainMenu();
+              ProgramFinish();
+            }),
+            0);
+  EXPECT_EQ(ScreenLine(25), "Fim do Folimo Kel");
+  EXPECT_EQ(saidTexts().back(), "Fim do Folimo Kel");
+}
+
+TEST_F(MainMenuFlow, KeysThatAreNoCommandSayInvalidOption) {
+  // Letters, digits, an accented letter (never upper-cased), Enter, an extended key; the space
+  // is silent. R, T, F, M and C are answered here too until their flows are part of the menu.
+  KeysOnDemand({type("x"), type("1"), type("\xC3\xA9"), press(SDLK_RETURN), press(SDLK_F2),
+                type(" "), press(SDLK_ESCAPE), type("S")});
+  EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+  EXPECT_EQ(timesSaid("FLOPINV"), 5);
+}
+
+TEST_F(MainMenuFlow, LowerCaseLettersRunTheirCommands) {
+  // Without a message directory, the monitor (M) and the count (Q) each say so and return.
+  KeysOnDemand({type("m"), type("q"), press(SDLK_ESCAPE), type("S")});
+  EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+  EXPECT_EQ(timesSaid("FLDIRNAO"), 2);
+  EXPECT_EQ(timesSaid("FLOPINV"), 0);
+}
+
+TEST_F(MainMenuFlow, DTogglesTheTraceInEitherCase) {
+  ASSERT_FALSE(DebugTrace);
+  std::vector<bool> seen;
+  KeysOnDemand({type("D"), [&] {
+                  seen.push_back(DebugTrace);
+                  TypeText("d");
+                },
+                [&] {
+                  seen.push_back(DebugTrace);
+                  PressKey(SDLK_ESCAPE);
+                },
+                type("S")});
+  EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+  const std::vector<std::string> texts = saidTexts();
+  const auto on = std::find(texts.begin(), texts.end(), "Debug ligado");
+  ASSERT_NE(on, texts.end());
+  EXPECT_NE(std::find(on, texts.end(), "Debug desligado"), texts.end());
+  EXPECT_EQ(timesSaid("FLOPINV"), 0);
+}
+
+TEST_F(MainMenuFlow, F9ListsTheOptionsExactlyAsF1) {
+  std::vector<std::string> screenAfterF1;
+  std::vector<std::string> afterF1;
+  KeysOnDemand({press(SDLK_F1), [&] {
+                  afterF1 = saidTexts();
+                  SpeechTraceStart();
+                  PressKey(SDLK_F9);
+                },
+                press(SDLK_ESCAPE), type("S")});
+  EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+  std::vector<std::string> options;
+  for (const char* key : {"FLOPSAO", "FLOP_R", "FLOP_T", "FLOP_F", "FLOP_M", "FLOP_Q", "FLOP_C",
+                          "FLOP_ESC"}) {
+    options.push_back(MessageText(key));
+  }
+  const auto inOrder = [&](const std::vector<std::string>& texts) {
+    return std::search(texts.begin(), texts.end(), options.begin(), options.end()) != texts.end();
+  };
+  EXPECT_TRUE(inOrder(afterF1));
+  EXPECT_TRUE(inOrder(saidTexts()));
+  EXPECT_EQ(timesSaid("FLOPINV"), 0);
+}
+
+class FinishFlow : public FlowTest {
+ protected:
+  void TearDown() override {
+    SpeechTraceStop();
+    SpeechDone();
+    FlowTest::TearDown();
+  }
+  // The default message directory with the given files, made before the program starts.
+  void startWithMessages(std::initializer_list<const char*> names) {
+    const fs::path folder = fs::path(Home()) / "root" / "kalimu" / "folimos";
+    fs::create_directories(folder);
+    for (const char* name : names) std::ofstream(folder / name) << "x\r\n";
+    ProgramStart();
+    SpeechTraceStart();
+  }
+};
+
+TEST_F(FinishFlow, PendingMessagesLeftAreCountedBeforeTheGoodbye) {
+  startWithMessages({"a.CPR", "b.cpr", "c.ENV", "d.REC"});
+  EXPECT_EQ(RunFlow([] { ProgramFinish(); }), 0);
+  const std::vector<std::string> texts = saidTexts();
+  const auto count = std::find(texts.begin(), texts.end(), "2");
+  ASSERT_NE(count, texts.end());
+  ASSERT_NE(count + 1, texts.end());
+  EXPECT_EQ(count[1], " folimos pendentes para envio");
+  EXPECT_EQ(texts.back(), "Fim do Folimo Kel");
+  EXPECT_EQ(ScreenLine(25), "Fim do Folimo Kel");
+}
+
+TEST_F(FinishFlow, NothingIsSaidAboutPendingMessagesWhenThereAreNone) {
+  startWithMessages({"c.ENV", "d.REC", "e.LID"});
+  EXPECT_EQ(RunFlow([] { ProgramFinish(); }), 0);
+  EXPECT_EQ(timesSaid("FLHAPEND"), 0);
+  EXPECT_EQ(saidTexts(), std::vector<std::string>{"Fim do Folimo Kel"});
+}
+
+class ProgramReturnFlow : public FlowTest {};
+
+TEST_F(ProgramReturnFlow, WaitsForTheWindowToComeBackThenPauses) {
+  WriteSetting("TECORA", "TEMPOESPERAPROGVOLTAR", "300");
+  PushFocus(true);
+  ConsolePumpMessages();
+  ASSERT_TRUE(ConsoleHasFocus());
+  PushFocus(false);  // the started program takes the front
+  std::thread user([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    PushFocus(true);  // and the user comes back
+  });
+  const auto start = std::chrono::steady_clock::now();
+  WaitProgramReturn();
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start).count();
+  user.join();
+  EXPECT_TRUE(ConsoleHasFocus());
+  EXPECT_GE(waited, 600 + 300);
+  EXPECT_LT(waited, 600 + 300 + 400);
+}
+
+class PictureFlow : public FlowTest {
+ protected:
+  // Where the built picture's top-left corner lands: right of the middle, 30 pixels down.
+  static int pictureLeft() { return ConsolePixelWidth() - 2 * 128 - 50; }
+};
+
+TEST_F(PictureFlow, StartUpPictureIsDrawnTwiceItsSizeAtTheTopRight) {
+  ConsoleClearScreen();
+  ShowPicture("folimo.jpg");  // found in the installed data
+  const Pixel field = WindowPixel(pictureLeft() + 4, 34);
+  EXPECT_LT(field.red, 60);
+  EXPECT_GT(field.blue, 70);
+  const Pixel paper = WindowPixel(pictureLeft() + 2 * 40, 30 + 2 * 20);  // the envelope
+  EXPECT_GT(paper.red, 200);
+  EXPECT_EQ(WindowPixel(pictureLeft() - 2, 34), Pixel{});
+  EXPECT_EQ(WindowPixel(pictureLeft() + 4, 27), Pixel{});
+}
+
+TEST_F(PictureFlow, APictureThatIsNotAJpegDrawsNothing) {
+  ConsoleClearScreen();
+  const fs::path fake = fs::path(Home()) / "fake.jpg";
+  std::ofstream(fake) << "GIF89a this is not a JPEG";
+  ShowPicture(fake.string());
+  ShowPicture((fs::path(Home()) / "missing.jpg").string());
+  for (int x = pictureLeft(); x < ConsolePixelWidth(); x += 7) {
+    for (int y = 0; y < 240; y += 7) ASSERT_EQ(WindowPixel(x, y), Pixel{}) << x << "," << y;
+  }
+}
+
+}  // namespace
