@@ -6,6 +6,7 @@
 
 #include "console/speech.h"
 #include "console/window.h"
+#include "platform/audio_out.h"
 #include "shell/catalogue.h"
 #include "shell/settings.h"
 #include "support/flow.h"
@@ -20,6 +21,7 @@ class CatalogueFlow : public FlowTest {
     FlowTest::SetUp();
     soundFolder = fs::path(Home()) / "sounds";
     fs::create_directories(soundFolder);
+    AudioOutUseInstant(true);
     SpeechInit(0, soundFolder.string());
     SpeechTraceStart();
     ConsoleClearScreen();

@@ -11,6 +11,7 @@
 #include "console/keyboard.h"
 #include "console/speech.h"
 #include "console/window.h"
+#include "platform/audio_out.h"
 #include "shell/catalogue.h"
 #include "shell/program.h"
 #include "support/flow.h"
@@ -37,6 +38,7 @@ class MainMenuFlow : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
+    AudioOutUseInstant(true);  // what is said is read from the trace, not waited for
     ProgramStart();
     SpeechTraceStart();
   }
@@ -166,6 +168,7 @@ class FinishFlow : public FlowTest {
     const fs::path folder = fs::path(Home()) / "root" / "kalimu" / "folimos";
     fs::create_directories(folder);
     for (const char* name : names) std::ofstream(folder / name) << "x\r\n";
+    AudioOutUseInstant(true);
     ProgramStart();
     SpeechTraceStart();
   }
