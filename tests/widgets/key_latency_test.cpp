@@ -7,6 +7,7 @@
 #include "console/line_editor.h"
 #include "console/list.h"
 #include "console/popup.h"
+#include "console/speech.h"
 #include "harness.h"
 
 namespace widgets_test {
@@ -24,6 +25,7 @@ void report(const char* widget, std::vector<double> times) {
 }
 
 TEST_F(KeyLatencyTest, EveryKeyIsDrawnAndSpokenWithinMilliseconds) {
+  SpeechInit(3, "");  // the installed voice: words go through the diphone synthesizer
   std::string text;
   for (int i = 0; i < 60; ++i) Press({Ch(static_cast<std::uint8_t>('a' + i % 26))});
   for (int i = 0; i < 30; ++i) Press({Ext(Left), Ext(CtrlLeft), Ext(Right), Ch(8)});
@@ -53,6 +55,7 @@ TEST_F(KeyLatencyTest, EveryKeyIsDrawnAndSpokenWithinMilliseconds) {
   const auto withList = KeyTimes();
   report("list of 60000", std::vector<double>(withList.begin() + static_cast<long>(listed), withList.end()));
   ListClose();
+  SpeechDone();
 }
 
 }  // namespace
