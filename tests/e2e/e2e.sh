@@ -138,7 +138,7 @@ e2e_screen() {
   sleep 0.4
   e2e_keys Escape
   sleep 0.4
-  xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+  timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
 }
 
 # Fails unless the screen text (from e2e_screen) holds the text.

@@ -8,6 +8,9 @@ program=$1
 
 e2e_start_x
 e2e_home
+# Each prompt drops the keys typed ahead of it, as a user waits for the beep: with sound that
+# ends at once every key below finds its prompt waiting.
+export TECORA_AUDIO=instant
 e2e_launch "$program"
 e2e_wait_window "Folimo Kel Desconhecido"
 sleep 1
