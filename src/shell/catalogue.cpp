@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "console/popup.h"
 #include "console/speech.h"
 #include "console/window.h"
 #include "shell/settings.h"
@@ -212,3 +213,5 @@ std::vector<std::string_view> MessageKeys() {
   for (const Entry& entry : Catalogue) keys.push_back(entry.key);
   return keys;
 }
+
+void MenuAddMessage(std::string_view key) { PopupAdd(key, MessageText(key)); }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/form.h"
 #include "console/keyboard.h"
+#include "console/popup.h"
 #include "console/speech.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
@@ -30,6 +32,11 @@ constexpr std::string_view UnknownUser = "Desconhecido";
 constexpr std::uint8_t Escape = 27;
 constexpr std::uint8_t KeyF1 = 59;
 constexpr std::uint8_t KeyF9 = 67;
+constexpr std::uint8_t KeyUp = 72;
+constexpr std::uint8_t KeyDown = 80;
+// The main menu's popup: item n stands for character n.
+constexpr std::string_view PopupKeys = "RTFMQC\x1b";
+constexpr int FormLabelWidth = 24;
 
 void toggleDebugTrace() {
   DebugTrace = !DebugTrace;
@@ -117,7 +124,7 @@ void ProgramStart() {
     SayMessage("FLERRCOM", 1);
     ProgramFinish();
   }
-  // Data-entry forms get their label column of 24 here.
+  FormSetLabelWidth(FormLabelWidth);
   MonitorIntervalMs = 60000;
   LoadSettings("FOLIMO");
   Account& account = AccountSettings();
@@ -145,6 +152,7 @@ void MainMenu() {
       ShowMainOptions();
       key = ' ';
     }
+    if (key == 0 && (extended == KeyUp || extended == KeyDown)) key = static_cast<std::uint8_t>(MainPopupMenu());
     if (key == ' ') continue;
     if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
     if (key == Escape) {
@@ -188,6 +196,13 @@ void ShowMainOptions() {
     SayMessage(key, 1);
   }
   SayMessage("FLOP_ESC", 2);
+}
+
+char MainPopupMenu() {
+  PopupOpen(ConsoleWhereX(), ConsoleWhereY(), 50, static_cast<int>(PopupKeys.size()), 4);
+  for (const char* key : {"FLOP_R", "FLOP_T", "FLOP_F", "FLOP_M", "FLOP_Q", "FLOP_C", "FLOP_ESC"}) MenuAddMessage(key);
+  const int chosen = PopupRun();
+  return chosen < 1 ? ' ' : PopupKeys[static_cast<std::size_t>(chosen - 1)];
 }
 
 void ShowPicture(std::string_view fileName) {
