@@ -253,6 +253,16 @@ TEST_F(LineEditorTest, TimeDateAndBatteryAreSpokenWhileTyping) {
   EXPECT_EQ(text, "ab");
 }
 
+TEST_F(LineEditorTest, CtrlF4RestartsTheSpeechAtTheTypedRate) {
+  SpeechInit(3, "");  // the installed voice
+  std::string text = "ab";
+  Press({Ext(CtrlF4), Ch('2'), Ch(13)});
+  EXPECT_EQ(FieldEdit(text, 1, 1, 10, 10), 13);
+  EXPECT_EQ(SpeechRate(), 2);
+  EXPECT_EQ(text, "ab");
+  SpeechDone();
+}
+
 TEST_F(LineEditorTest, CtrlF4WithEscKeepsTheSpeechAsItIs) {
   std::string text;
   const int rate = SpeechRate();
