@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstdint>
 
+#include "console/form.h"
 #include "console/keyboard.h"
+#include "console/popup.h"
 #include "console/speech.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
@@ -20,6 +22,13 @@ constexpr int DefaultSmtpPort = 25;
 constexpr std::string_view DefaultMessageDir = "c:\\kalimu\\folimos";
 constexpr std::string_view Yes = "SIM";
 constexpr std::string_view No = "N\xC3O";  // "NÃO" in Windows-1252
+constexpr std::uint8_t Escape = 27;
+constexpr std::uint8_t KeyF1 = 59, KeyF9 = 67, KeyUp = 72, KeyDown = 80;
+constexpr int TextFieldLength = 40;
+constexpr int FolderFieldLength = 80;
+// The keys of the configuration menu, one per popup item. The microphone test (M) is not part
+// of this program yet, so the menu offers the account and leaving.
+constexpr std::string_view MenuKeys = "C\x1B";
 
 Account account;
 
@@ -67,6 +76,37 @@ void writeFlag(std::string_view key, bool value) {
   SuiteIniWrite(OwnSection, key, value ? Yes : No);
 }
 
+std::uint8_t chooseFromPopup() {
+  PopupOpen(ConsoleWhereX(), ConsoleWhereY(), 40, static_cast<int>(MenuKeys.size()), 4);
+  MenuAddMessage("FLCF_C");
+  MenuAddMessage("FLOP_ESC");
+  int chosen = PopupRun();
+  if (chosen < 1) return Escape;
+  std::uint8_t key = static_cast<std::uint8_t>(MenuKeys[chosen - 1]);
+  if (key != Escape) ConsoleWrite(std::string(1, static_cast<char>(key)));
+  return key;
+}
+
+// The password is typed in the text colour on the same background, so it cannot be seen, and
+// its cells are blanked afterwards, so that screen review and braille cannot show it either.
+std::string readHiddenLine() {
+  const std::uint8_t attribute = ConsoleTextAttr();
+  const int column = ConsoleWhereX(), row = ConsoleWhereY();
+  ConsoleSetBackColor(attribute & 0x0F);
+  std::string line;
+  ConsoleReadLine(line, static_cast<int>(MaxTextLength) + 1);
+  ConsoleSetTextAttr(attribute);
+  const int endRow = ConsoleWhereY();
+  for (int blank = row; blank < endRow; ++blank) {
+    ConsoleGotoXY(blank == row ? column : 1, blank);
+    ConsoleClearToEol();
+  }
+  ConsoleGotoXY(1, endRow);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.size() > MaxTextLength) line.resize(MaxTextLength);
+  return line;
+}
+
 }  // namespace
 
 Account& AccountSettings() { return account; }
@@ -106,4 +146,71 @@ void SaveSettings() {
   FlushKeys();
   ConsoleWriteLn();
   SayMessage("FLFIMCNF", 2);
+}
+
+void ConfigMenu() {
+  ShowHeader(true);
+  for (;;) {
+    ConsoleGotoXY(1, 5);
+    ConsoleSetBackColor(5);
+    SayMessage("FLOPCCNF", 0);
+    ConsoleSetBackColor(0);
+    ConsoleClearToEol();
+    std::uint8_t key = 0, extended = 0;
+    ReadKeySpoken(key, extended);
+    bool listed = false;
+    if (key == 0 && extended == KeyF1) {
+      ClearBelowCursor();
+      ConsoleWriteLn();
+      SayMessage("FLOPSAO", 2);
+      SayMessage("FLCF_C", 1);
+      listed = true;
+    } else if (key == 0 && (extended == KeyF9 || extended == KeyUp || extended == KeyDown)) {
+      key = chooseFromPopup();
+    }
+    ConsoleWriteLn();
+    ClearBelowCursor();
+    if (listed) continue;
+    if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
+    if (key == Escape) return;
+    if (key == 'C') {
+      ConfigureAccount();
+      return;
+    }
+    SayMessage("FLOPINV", 1);
+  }
+}
+
+void ConfigureAccount() {
+  ConsoleWriteLn();
+  SayMessage("FLPGCART", 0);
+  std::uint8_t answer = MenuChooseKey("SN");
+  if (answer >= 'a' && answer <= 'z') answer = static_cast<std::uint8_t>(answer - 'a' + 'A');
+  if (answer == Escape) {
+    SayMessage("FLDESIST", 1);
+    return;
+  }
+  LoadSettings(answer == 'S' ? "LUPINETA" : OwnSection);
+
+  const auto text = [](std::string_view key, std::string& field, int length) {
+    FormAddText(key, MessageText(key), field, length);
+  };
+  FormBegin();
+  text("FLUSUARI", account.userName, TextFieldLength);
+  text("FLENDUSU", account.userAddress, TextFieldLength);
+  text("FLCONTA", account.login, TextFieldLength);
+  text("FLHPOP3", account.popHost, TextFieldLength);
+  FormAddInteger("FLPORPOP", MessageText("FLPORPOP"), account.popPort);
+  FormAddYesNo("FLPOPSSL", MessageText("FLPOPSSL"), account.popTls);
+  text("FLHSMTP", account.smtpHost, TextFieldLength);
+  FormAddInteger("FLPORSMTP", MessageText("FLPORSMTP"), account.smtpPort);
+  FormAddYesNo("FLSMTPSEN", MessageText("FLSMTPSEN"), account.smtpAuth);
+  FormAddYesNo("FLSMTPSSL", MessageText("FLSMTPSSL"), account.smtpImplicitTls);
+  FormAddYesNo("FLSMTPTLS", MessageText("FLSMTPTLS"), account.smtpStartTls);
+  text("FLDIRREC", account.messageDir, FolderFieldLength);
+  FormRun();
+
+  SayMessage("FLINFSEN", 0);
+  account.password = readHiddenLine();
+  SaveSettings();
 }

@@ -1,0 +1,353 @@
+#include "mail/smtp.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "console/keyboard.h"
+#include "console/popup.h"
+#include "console/speech.h"
+#include "console/window.h"
+#include "mail/base64.h"
+#include "mail/channel.h"
+#include "mail/mime.h"
+#include "mail/tls_session.h"
+#include "mail/trace.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/tempfile.h"
+#include "shell/catalogue.h"
+#include "shell/settings.h"
+#include "store/message_dir.h"
+
+namespace {
+
+constexpr int ReplyWaitBudget = 10;
+constexpr std::size_t ChunkThreshold = 800;
+constexpr std::string_view TempPrefix = "fol";
+constexpr std::string_view MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string lastReply;
+std::string heloName = "ZORP";
+int connection = -1;
+LineReader* reader = nullptr;
+
+std::string trim(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// Header and envelope values come from typed or received text; a line break in one would add
+// commands or headers of its own, so control characters are dropped.
+std::string oneLine(std::string_view text) {
+  std::string line;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 32) line += c;
+  }
+  return line;
+}
+
+bool readLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+void closeConnection() {
+  if (reader) LineReaderFree(reader);
+  reader = nullptr;
+  if (connection >= 0) NetClose(connection);
+  connection = -1;
+}
+
+bool readReply(std::string& line) {
+  line.clear();
+  return reader && NetReadLine(*reader, line, ReplyWaitBudget);
+}
+
+std::string senderAddress() {
+  const std::string& address = AccountSettings().userAddress;
+  std::size_t open = address.find('<');
+  if (open == std::string::npos) return oneLine(address);
+  std::size_t close = address.find('>', open);
+  return oneLine(address.substr(open + 1, close == std::string::npos ? std::string::npos
+                                                                      : close - open - 1));
+}
+
+std::string recipient(std::string_view destination) {
+  std::size_t open = destination.find('<');
+  if (open == std::string_view::npos) return "<" + oneLine(trim(destination)) + ">";
+  std::size_t close = destination.find('>', open);
+  std::string bracketed(destination.substr(
+      open, close == std::string_view::npos ? std::string_view::npos : close - open + 1));
+  if (bracketed.back() != '>') bracketed += '>';
+  return oneLine(bracketed);
+}
+
+// "+hhmm" or "-hhmm": the computer's offset from UTC at the moment of composing.
+std::string zone(int offsetMinutes) {
+  char sign = offsetMinutes < 0 ? '-' : '+';
+  int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  return sign + TwoDigits(magnitude / 60) + TwoDigits(magnitude % 60);
+}
+
+bool removeFile(std::string_view name) {
+  std::error_code error;
+  return !name.empty() && std::filesystem::remove(NativePath(name), error);
+}
+
+bool copyBase64(std::string_view soundFile, std::ostream& out) {
+  std::string text = MakeTempName("txt");
+  if (text.empty()) return false;
+  bool encoded = Base64EncodeFile(soundFile, text);
+  std::ifstream in(NativeReadPath(text), std::ios::binary);
+  std::string line;
+  while (encoded && readLine(in, line)) out << line << "\r\n";
+  removeFile(text);
+  return encoded;
+}
+
+
+// One command and its reply of one or more lines ("250-" on every line but the last).
+bool exchange(std::string_view command, std::string_view expectedCode, bool secret) {
+  NetSendLine(connection, command);
+  TraceCommand(secret ? std::string_view() : command);
+  std::string line;
+  do {
+    readReply(line);
+    lastReply = line;
+    TraceReply(line);
+  } while (line.size() >= 4 && line[3] == '-');
+  return line.substr(0, 3) == expectedCode;
+}
+
+bool authenticate() {
+  const Account& settings = AccountSettings();
+  return exchange("EHLO " + heloName, "250", false) && exchange("AUTH LOGIN", "334", false) &&
+         exchange(Base64EncodeText(settings.login), "334", false) &&
+         exchange(Base64EncodeText(settings.password), "235", true);
+}
+
+}  // namespace
+
+const std::string& LastSmtpReply() { return lastReply; }
+
+void SetHeloName(std::string_view name) { heloName = name; }
+
+std::string MakeBoundary() {
+  static std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<int> number(0, 254);
+  std::string boundary;
+  for (int i = 0; i < 10; ++i) boundary += std::to_string(number(generator));
+  return boundary;
+}
+
+std::string MakeTempName(std::string_view extension) {
+  std::string name = TempFileCreate(TempPrefix, "." + std::string(extension));
+  removeFile(name);
+  return name;
+}
+
+std::string TwoDigits(int number) {
+  return (number >= 0 && number < 10 ? "0" : "") + std::to_string(number);
+}
+
+std::string DisplayName(std::string_view address) {
+  std::size_t open = address.find('<');
+  if (open == std::string_view::npos) return trim(address);
+  std::string name = trim(address.substr(0, open));
+  if (!name.empty() && name.front() == '"') {
+    name.erase(0, 1);
+    if (!name.empty()) name.pop_back();
+  }
+  return trim(name);
+}
+
+std::string ComposeMessageFile(std::string_view noteFile, std::string_view soundFile,
+                               std::string_view destination) {
+  const LocalDateTime now = LocalNow();
+  const std::string day = TwoDigits(now.day), month = TwoDigits(now.month);
+  const std::string year = std::to_string(now.year);
+  const std::string hour = TwoDigits(now.hour), minute = TwoDigits(now.minute);
+
+  std::string stem = SafeFileStem(DisplayName(destination) + " em " + day + "-" + month + "-" +
+                                  year + " - " + hour + "." + minute);
+  stem = FreeFileStem(stem, {PendingExtension, SentExtension, "CPR.ENV"});
+  const std::string fileName = stem + "." + std::string(PendingExtension);
+
+  const std::string sender = senderAddress();
+  const std::string userName = oneLine(AccountSettings().userName);
+  const std::string title = "Folimo de " + userName + " em " + day + "/" + month + "/" + year +
+                            " - " + hour + ":" + minute;
+  const std::string boundary = MakeBoundary();
+
+  std::ofstream out(NativePath(fileName), std::ios::binary | std::ios::trunc);
+  out << "MAIL FROM:<" << sender << ">\r\n"
+      << "RCPT TO:" << recipient(destination) << "\r\n"
+      << "DATA\r\n"
+      << "MIME-Version: 1.0\r\n"
+      << "Date: " << now.day << " " << MonthNames[(now.month + 11) % 12] << " " << year << " "
+      << hour << ":" << minute << ":" << TwoDigits(now.second) << " "
+      << zone(now.utcOffsetMinutes) << "\r\n"
+      << "X-Mailer: Folimo v.1.0\r\n"
+      << "Subject: " << EncodeHeaderWord(title) << "\r\n"
+      << "From: " << userName << " <" << sender << ">\r\n"
+      << "To: " << oneLine(destination) << "\r\n"
+      << "Content-Type: multipart/mixed; boundary=" << boundary << "\r\n"
+      << "\r\n"
+      << "--" << boundary << "\r\n"
+      << "Content-Type: text/plain; charset=ISO-8859-1\r\n"
+      << "Content-Transfer-Encoding: quoted-printable\r\n"
+      << "\r\n"
+      << title << "\r\n";
+  bool complete = true;
+  if (!noteFile.empty()) {
+    std::ifstream note(NativeReadPath(noteFile), std::ios::binary);
+    complete = note.is_open();
+    std::string line;
+    while (complete && readLine(note, line)) out << QuotedPrintableEncodeLine(line) << "\r\n";
+  }
+  if (complete && !soundFile.empty()) {
+    out << "--" << boundary << "\r\n"
+        << "Content-Type: audio/mpeg; name=\"folimo.mp3\"\r\n"
+        << "Content-Disposition: attachment; filename=\"folimo.mp3\"\r\n"
+        << "Content-Transfer-Encoding: base64\r\n"
+        << "\r\n";
+    complete = copyBase64(soundFile, out);
+  }
+  out << "--" << boundary << "--\r\n";
+  out.close();
+  if (!complete || out.fail()) {
+    removeFile(fileName);  // a half message must never be retried as if it were whole
+    return {};
+  }
+  return fileName;
+}
+
+bool SmtpConnect() {
+  const Account& settings = AccountSettings();
+  connection = settings.smtpImplicitTls ? NetConnectTls(settings.smtpHost, static_cast<std::uint16_t>(settings.smtpPort))
+                                        : NetConnect(settings.smtpHost, static_cast<std::uint16_t>(settings.smtpPort));
+  if (connection < 0) return false;
+  reader = LineReaderCreate(connection);
+  std::string line;
+  do {
+    readReply(line);
+    lastReply = line;
+  } while (line.starts_with("220-"));
+  return line.starts_with("220");
+}
+
+bool SmtpCommand(std::string_view command, std::string_view expectedCode) {
+  return exchange(command, expectedCode, false);
+}
+
+bool SmtpLogin() {
+  const Account& settings = AccountSettings();
+  bool loggedIn = true;
+  if (settings.smtpStartTls) {
+    loggedIn = SmtpCommand("HELO " + heloName, "250") && SmtpCommand("STARTTLS", "220");
+    if (loggedIn && !TlsStart(connection, settings.smtpHost)) {
+      lastReply = "500 TLS error";
+      loggedIn = false;
+    }
+  }
+  if (loggedIn) {
+    loggedIn = settings.smtpAuth || settings.smtpStartTls ? authenticate()
+                                                          : SmtpCommand("HELO " + heloName, "250");
+  }
+  if (!loggedIn) {
+    SayMessage("LPSRVNGO", 1);
+    ConsoleSetBackColor(0);
+    SpeakWriteLn(lastReply);
+  }
+  return loggedIn;
+}
+
+void SmtpQuit() {
+  NetSendLine(connection, "QUIT");
+  std::string line;
+  readReply(line);
+  closeConnection();
+}
+
+bool SendMessageFile(std::string_view pendingFile) {
+  if (!SmtpConnect()) {
+    SayMessage("FLERRCON", 1);
+    closeConnection();
+    return false;
+  }
+  std::ifstream in;
+  if (SmtpLogin()) {
+    in.open(NativeReadPath(pendingFile), std::ios::binary);
+    std::string line, reply;
+    bool dataSent = false;
+    while (!dataSent && readLine(in, line)) {
+      NetSendLine(connection, line);
+      TraceCommand(line);
+      readReply(reply);
+      lastReply = reply;
+      TraceReply(reply);
+      dataSent = line == "DATA";
+    }
+    if (dataSent && reply.starts_with("354")) {
+      // Whole lines go out in chunks of a little more than 800 bytes. A line that begins with
+      // "." gets a second one, which the server removes: a lone "." would end the message.
+      std::string chunk;
+      bool sending = true;
+      while (sending && readLine(in, line)) {
+        if (line.starts_with('.')) chunk += '.';
+        chunk += line;
+        chunk += "\r\n";
+        if (chunk.size() > ChunkThreshold) {
+          sending = NetSendRaw(connection, chunk);
+          chunk.clear();
+        }
+      }
+      if (sending && !chunk.empty()) NetSendRaw(connection, chunk);
+      bool accepted = SmtpCommand(".", "250");
+      SmtpQuit();
+      return accepted;
+    }
+  }
+  SayMessage("FLERRLGN", 1);
+  closeConnection();
+  return false;
+}
+
+bool SendMessage(std::string_view noteFile, std::string_view soundFile,
+                 std::string_view destination) {
+  SetHeloName("ZORP");
+  SayMessage("FLCNFENV", 0);
+  std::uint8_t answer = MenuChooseKey("SN");
+  ConsoleWriteLn();
+  if (answer != 'S' && answer != 's') {
+    SayMessage("FLDESIST", 1);
+    return false;
+  }
+  SayMessage("FLENVIAN", 1);
+  std::string pending = ComposeMessageFile(noteFile, soundFile, destination);
+  if (pending.empty()) {
+    // The note and the sound stay where they are: nothing else holds them yet.
+    SayMessage("FLERRGRV", 1);
+    return false;
+  }
+  bool sent = SendMessageFile(pending);
+  if (!sent) {
+    SayMessage("FLAPTENT", 1);
+    std::string line;
+    ConsoleReadLine(line, 255);
+  }
+  removeFile(noteFile);
+  removeFile(soundFile);
+  if (sent) {
+    std::string stem = pending.substr(0, pending.size() - PendingExtension.size() - 1);
+    std::string sentName = FreeFileStem(stem, {SentExtension}) + "." + std::string(SentExtension);
+    std::error_code error;
+    std::filesystem::rename(NativePath(pending), NativePath(sentName), error);
+  }
+  return sent;
+}
