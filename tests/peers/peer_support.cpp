@@ -1,0 +1,184 @@
+#include "peer_support.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/paths.h"
+#include "shell/settings.h"
+
+extern char** environ;
+
+namespace {
+
+std::string environment(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+pid_t spawn(const std::string& script, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words;
+  if (script.starts_with('/')) {
+    words.push_back(script);
+  } else {
+    words.push_back(TECORA_PYTHON);
+    words.push_back(std::string(TECORA_PEERS_DIR) + "/" + script);
+  }
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+}  // namespace
+
+PeerProcess::~PeerProcess() { stop(); }
+
+void PeerProcess::stop() {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  pid = -1;
+}
+
+::testing::AssertionResult PeerProcess::start(const std::string& script,
+                                              std::vector<std::string> arguments,
+                                              const std::filesystem::path& portFile) {
+  stop();
+  ports.clear();
+  std::filesystem::remove(portFile);
+  arguments.push_back("--port-file");
+  arguments.push_back(portFile.string());
+  pid = spawn(script, arguments);
+  if (pid <= 0) return ::testing::AssertionFailure() << "cannot start " << script;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      return ::testing::AssertionFailure() << script << " exited before it listened";
+    }
+    std::ifstream in(portFile);
+    int port = 0;
+    while (in >> port) ports.push_back(port);
+    if (!ports.empty()) return ::testing::AssertionSuccess();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  stop();
+  return ::testing::AssertionFailure() << script << " did not listen within 30 s";
+}
+
+int RunPeerScript(const std::string& script, const std::vector<std::string>& arguments) {
+  pid_t pid = spawn(script, arguments);
+  if (pid <= 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+std::string jsonString(std::string_view bytes) {
+  std::string json = "\"";
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte >= 127 || c == '"' || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      json += escaped;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+}  // namespace
+
+::testing::AssertionResult StartScriptedPeer(PeerProcess& peer, const std::filesystem::path& folder,
+                                             const std::string& greeting,
+                                             const std::vector<ScriptRule>& rules) {
+  std::filesystem::create_directories(folder);
+  std::string json = "{\"greeting\": " + jsonString(greeting) + ", \"rules\": [";
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    json += (i ? ", [" : "[") + jsonString(rules[i].prefix) + ", " + jsonString(rules[i].answer) +
+            (rules[i].close ? ", \"close\"]" : "]");
+  }
+  json += "]}";
+  std::ofstream(folder / "script.json", std::ios::binary) << json;
+  std::filesystem::remove(folder / "received.log");
+  return peer.start("scripted_peer.py",
+                    {"--script", (folder / "script.json").string(), "--log",
+                     (folder / "received.log").string()},
+                    folder / "port");
+}
+
+std::vector<std::string> ScriptedPeerLog(const std::filesystem::path& folder) {
+  std::vector<std::string> lines;
+  std::ifstream in(folder / "received.log", std::ios::binary);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::filesystem::path TestAuthority() {
+  static std::filesystem::path folder = [] {
+    std::filesystem::path base = environment("TECORA_TEST_SCRATCH", "/tmp");
+    std::filesystem::path made = base / ("authority-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(made);
+    int code = RunPeerScript("/bin/sh", {std::string(TECORA_PEERS_DIR) + "/ca.sh",
+                                         made.string()});
+    EXPECT_EQ(code, 0) << "ca.sh failed";
+    return made;
+  }();
+  ::setenv("SSL_CERT_FILE", (folder / "ca.pem").c_str(), 1);
+  return folder;
+}
+
+void PeerTest::SetUp() {
+  FlowTest::SetUp();
+  home = Home();
+  previous = std::filesystem::current_path();
+  AccountSettings() = Account{};
+  AccountSettings().userName = "Jo\xE3o";
+  AccountSettings().userAddress = "joao@example.test";
+  AccountSettings().smtpHost = "localhost";
+  AccountSettings().popHost = "localhost";
+  std::filesystem::create_directories(messageFolder());
+  ASSERT_TRUE(ChangeDirectory("c:\\kalimu\\folimos"));
+}
+
+void PeerTest::TearDown() {
+  std::filesystem::current_path(previous);
+  FlowTest::TearDown();
+}
+
+void PeerTest::writeFile(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string PeerTest::readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> PeerTest::messageFiles() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(messageFolder())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}

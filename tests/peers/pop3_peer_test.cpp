@@ -1,0 +1,263 @@
+// The POP3 monitor against a real Dovecot server on loopback (plain and TLS), and against a
+// scripted server for the faults a real server cannot be made to produce.
+
+#include <fstream>
+
+#include "mail/base64.h"
+#include "mail/pop3.h"
+#include "mail/smtp.h"
+#include "peer_support.h"
+#include "platform/text.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "store/message_dir.h"
+
+namespace {
+
+// The message as the program sends it: the pending file after its DATA line.
+std::string composedMessage(const std::string& destination) {
+  std::string pending = ComposeMessageFile("", "", destination);
+  std::ifstream in(pending, std::ios::binary);
+  std::string file{std::istreambuf_iterator<char>(in), {}};
+  std::filesystem::remove(pending);
+  return file.substr(file.find("DATA\r\n") + 6);
+}
+
+std::string otherMessage(const std::string& subject, const std::string& mailer) {
+  return "From: someone@example.test\r\nSubject: " + subject + "\r\n" + mailer +
+         "\r\n\r\nNot from the program.\r\n.dotted line\r\n";
+}
+
+void onePass() {
+  ASSERT_TRUE(EnterMessageDirectory());
+  ASSERT_TRUE(PopConnect());
+  ASSERT_TRUE(PopLogin());
+  ScanMailbox();
+  PopQuit();
+}
+
+class DovecotTest : public PeerTest {
+ protected:
+  void SetUp() override {
+    PeerTest::SetUp();
+    std::filesystem::path authority = TestAuthority();
+    dovecot = home / "dovecot";
+    ASSERT_TRUE(server.start("pop3_peer.py",
+                             {"start", "--dir", dovecot.string(), "--cert",
+                              (authority / "server.pem").string(), "--key",
+                              (authority / "server.key").string(), "--login", "joao",
+                              "--password", "pop-segredo"},
+                             home / "pop3.port"));
+    AccountSettings().login = "joao";
+    AccountSettings().password = "pop-segredo";
+  }
+
+  void deliver(const std::string& message) {
+    static int count = 0;
+    std::filesystem::path file = home / ("incoming-" + std::to_string(++count) + ".eml");
+    std::ofstream(file, std::ios::binary) << message;
+    ASSERT_EQ(RunPeerScript("pop3_peer.py", {"deliver", "--dir", dovecot.string(), file.string()}), 0);
+  }
+
+  std::vector<std::string> mailbox() const {
+    std::vector<std::string> messages;
+    for (const char* box : {"new", "cur"}) {
+      std::filesystem::path folder = dovecot / "home" / "Maildir" / box;
+      if (!std::filesystem::exists(folder)) continue;
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        messages.push_back(readFile(entry.path()));
+      }
+    }
+    return messages;
+  }
+
+  std::filesystem::path dovecot;
+  PeerProcess server;
+};
+
+TEST_F(DovecotTest, OwnMessagesAreStoredByteForByteAndDeletedOtherMailIsLeft) {
+  for (bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "TLS" : "plain");
+    AccountSettings().popTls = tls;
+    AccountSettings().popPort = server.port(tls ? 1 : 0);
+    AccountSettings().userName = tls ? "Ana" : "Jo\xE3o";
+    std::string own = composedMessage("Maria <maria@example.test>");
+    deliver(otherMessage("Folimo de Fulano em 01/01/2026 - 10:00", "X-Mailer: Outro 2.0"));
+    deliver(own);
+    deliver(otherMessage("=?iso-8859-1?B?" + Base64EncodeText("Folimo de Beltrano") + "?=",
+                         "X-Mailer: folimo"));
+    onePass();
+
+    std::vector<std::string> stored = messageFiles();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(stored[0].starts_with(Utf8FromCp1252(AccountSettings().userName + " em ")));
+    EXPECT_TRUE(stored[0].ends_with(".REC"));
+    EXPECT_TRUE(readFile(messageFolder() / stored[0]) == own + ".\r\n");
+
+    std::vector<std::string> left = mailbox();  // the other mail of both passes stays
+    ASSERT_EQ(left.size(), tls ? 4u : 2u);
+    for (const std::string& message : left) EXPECT_EQ(message.find("X-Mailer: Folimo"), std::string::npos);
+    std::filesystem::remove(messageFolder() / stored[0]);
+  }
+}
+
+class ScriptedPopTest : public PeerTest {
+ protected:
+  void SetUp() override {
+    PeerTest::SetUp();
+    AccountSettings().login = "joao";
+    AccountSettings().password = "pop-segredo";
+  }
+  ::testing::AssertionResult start(std::vector<ScriptRule> rules,
+                                   const std::string& greeting = "+OK ready\r\n") {
+    rules.insert(rules.begin(), {{"USER", "+OK\r\n"}, {"PASS", "+OK logged in\r\n"}});
+    rules.push_back({"QUIT", "+OK bye\r\n", true});
+    auto started = StartScriptedPeer(peer, home / "script", greeting, rules);
+    AccountSettings().popPort = started ? peer.port() : 0;
+    return started;
+  }
+  std::vector<std::string> log() const { return ScriptedPeerLog(home / "script"); }
+  static bool contains(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& line : lines) {
+      if (line.starts_with(prefix)) return true;
+    }
+    return false;
+  }
+  PeerProcess peer;
+};
+
+const std::string ownHeaders = "+OK\r\nX-Mailer: Folimo v.1.0\r\nSubject: =?iso-8859-1?B?" +
+                               Base64EncodeText("Folimo de Maria em 05/01/2026 - 09:05") +
+                               "?=\r\n.\r\n";
+
+TEST_F(ScriptedPopTest, RetrievalCutBeforeTheFinalDotLeavesNoFileAndIsNotDeleted) {
+  ASSERT_TRUE(start({{"STAT", "+OK 1 500\r\n"},
+                     {"TOP 1 0", ownHeaders},
+                     {"RETR 1", "+OK\r\nX-Mailer: Folimo v.1.0\r\n\r\nhalf a mess", true}}));
+  onePass();
+  EXPECT_TRUE(messageFiles().empty());
+  EXPECT_FALSE(contains(log(), "DELE"));
+}
+
+TEST_F(ScriptedPopTest, HeaderListingWithoutFinalDotEndsThePass) {
+  ASSERT_TRUE(start({{"STAT", "+OK 2 500\r\n"},
+                     {"TOP 1 0", "+OK\r\nX-Mailer: Folimo v.1.0\r\nSubject: x\r\n", true}}));
+  onePass();
+  EXPECT_FALSE(contains(log(), "RETR"));
+  EXPECT_FALSE(contains(log(), "TOP 2"));
+  EXPECT_TRUE(messageFiles().empty());
+}
+
+TEST_F(ScriptedPopTest, RefusedDeleteKeepsTheFileAndAFetchAgainReplacesIt) {
+  const std::string message = "X-Mailer: Folimo v.1.0\r\n\r\n..leading dot\r\nbody\r\n";
+  ASSERT_TRUE(start({{"STAT", "+OK 2 500\r\n"},
+                     {"TOP", ownHeaders},
+                     {"RETR", "+OK\r\n" + message + ".\r\n"},
+                     {"DELE", "-ERR cannot delete\r\n"}}));
+  onePass();
+  onePass();
+  std::vector<std::string> received = log();
+  EXPECT_EQ(std::count(received.begin(), received.end(), "TOP 2 0"), 0);  // the pass stopped
+  EXPECT_EQ(messageFiles(), std::vector<std::string>{"Maria em 05-01-2026 - 09.05.REC"});
+  EXPECT_EQ(readFile(messageFolder() / "Maria em 05-01-2026 - 09.05.REC"),
+            "X-Mailer: Folimo v.1.0\r\n\r\n.leading dot\r\nbody\r\n.\r\n");
+}
+
+TEST_F(ScriptedPopTest, DifferentMessagesWithTheSameNameAreBothKept) {
+  ASSERT_TRUE(start({{"STAT", "+OK 2 500\r\n"},
+                     {"TOP", ownHeaders},
+                     {"RETR 1", "+OK\r\nX-Mailer: Folimo v.1.0\r\n\r\nfirst\r\n.\r\n"},
+                     {"RETR 2", "+OK\r\nX-Mailer: Folimo v.1.0\r\n\r\nsecond\r\n.\r\n"},
+                     {"DELE", "+OK\r\n"}}));
+  onePass();
+  EXPECT_EQ(messageFiles(), (std::vector<std::string>{"Maria em 05-01-2026 - 09.05 (2).REC",
+                                                      "Maria em 05-01-2026 - 09.05.REC"}));
+}
+
+TEST_F(ScriptedPopTest, OnlyTheLast31MessagesOfAHugeMailboxAreScanned) {
+  ASSERT_TRUE(start({{"STAT", "+OK 10000 123456789\r\n"},
+                     {"TOP", "+OK\r\nX-Mailer: Outro\r\nSubject: x\r\n.\r\n"}}));
+  onePass();
+  std::vector<std::string> tops;
+  for (const std::string& line : log()) {
+    if (line.starts_with("TOP")) tops.push_back(line);
+  }
+  ASSERT_EQ(tops.size(), 31u);
+  EXPECT_EQ(tops.front(), "TOP 9970 0");
+  EXPECT_EQ(tops.back(), "TOP 10000 0");
+}
+
+TEST_F(ScriptedPopTest, StrangeSubjectsAndRepliesStayInsideTheMessageDirectory) {
+  const std::string hostile = "+OK\r\nX-Mailer: Folimo v.1.0\r\nSubject: Folimo de ../../../fora\r\n" +
+                              std::string("X-Long: ") + std::string(10000, 'z') + "\r\n" +
+                              std::string("X-Bytes: \0\xFF\x80\r\n", 14) + ".\r\n";
+  const std::string invalidWord = "+OK\r\nX-Mailer: Folimo v.1.0\r\nSubject: =?iso-8859-1?B?###\r\n.\r\n";
+  ASSERT_TRUE(start({{"STAT", "+OK 2 500\r\n"},
+                     {"TOP 1 0", hostile},
+                     {"TOP 2 0", invalidWord},
+                     {"RETR", "+OK\r\nX-Mailer: Folimo v.1.0\r\n\r\nx\r\n.\r\n"},
+                     {"DELE", "+OK\r\n"}}));
+  onePass();
+  std::vector<std::string> stored = messageFiles();
+  ASSERT_EQ(stored.size(), 2u);
+  for (const std::string& name : stored) {
+    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+    EXPECT_NE(name.front(), '.') << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home / "root" / "fora.REC"));
+  EXPECT_FALSE(std::filesystem::exists(home / "root" / "kalimu" / "fora.REC"));
+}
+
+TEST_F(ScriptedPopTest, ProviderDomainInTheHostNamePutsRecentBeforeTheAccount) {
+  const struct {
+    const char* setting;
+    const char* user;
+  } cases[] = {{"DOMINIORECENT=localhost\r\n", "USER recent:joao"},
+               {"DOMINIORECENT=\r\n", "USER joao"},
+               {"", "USER joao"}};  // the built-in provider is not this host
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    writeFile(home / "config" / "Tecora" / "Tecora.ini", std::string("[FOLIMO]\r\n") + c.setting);
+    ASSERT_TRUE(start({{"STAT", "+OK 0 0\r\n"}}));
+    onePass();
+    EXPECT_TRUE(contains(log(), c.user));
+    EXPECT_EQ(log().at(0), c.user);
+  }
+}
+
+std::string wholeScreen() {
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += ScreenLine(row) + "\n";
+  return screen;
+}
+
+TEST_F(ScriptedPopTest, TraceShowsCommandsAndRepliesButNeverThePassword) {
+  ASSERT_TRUE(start({{"STAT", "+OK 0 0\r\n"}}));
+  DebugTrace = true;
+  onePass();
+  DebugTrace = false;
+  std::string screen = wholeScreen();
+  for (const char* line : {">>>USER joao", "<<<+OK logged in", ">>>PASS", ">>>STAT", "<<<+OK 0 0",
+                           ">>>QUIT", "<<<+OK bye"}) {
+    EXPECT_NE(screen.find(line), std::string::npos) << line << " in\n" << screen;
+  }
+  EXPECT_EQ(screen.find("pop-segredo"), std::string::npos) << screen;
+}
+
+TEST_F(ScriptedPopTest, RefusedPasswordIsReportedWithoutThePassword) {
+  ASSERT_TRUE(StartScriptedPeer(peer, home / "script", "+OK ready\r\n",
+                                {{"USER", "+OK\r\n"}, {"PASS", "-ERR wrong pop-segredo\r\n"}}));
+  AccountSettings().popPort = peer.port();
+  ASSERT_TRUE(PopConnect());
+  EXPECT_FALSE(PopLogin());
+  std::string screen = wholeScreen();
+  EXPECT_NE(screen.find("\nPASS\n-ERR wrong"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("PASS pop"), std::string::npos) << screen;
+}
+
+TEST_F(ScriptedPopTest, SilentServerFailsTheConnection) {
+  ASSERT_TRUE(start({}, ""));
+  EXPECT_FALSE(PopConnect());
+}
+
+}  // namespace

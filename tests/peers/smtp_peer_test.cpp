@@ -1,0 +1,167 @@
+// The SMTP sender against a real SMTP server (aiosmtpd) on loopback: plain with AUTH LOGIN,
+// TLS from the first byte, and STARTTLS; what the server received is read back with Python's
+// email package.
+
+#include <fstream>
+#include <random>
+
+#include "mail/smtp.h"
+#include "peer_support.h"
+#include "platform/clock.h"
+#include "shell/settings.h"
+
+namespace {
+
+class SmtpPeerTest : public PeerTest {
+ protected:
+  void SetUp() override {
+    PeerTest::SetUp();
+    authority = TestAuthority();
+    AccountSettings().login = "joao";
+    AccountSettings().password = "s\xEAnha secreta";
+  }
+
+  ::testing::AssertionResult startServer(const std::string& tls, const std::string& certificate,
+                                         bool auth) {
+    std::vector<std::string> arguments = {"--dir", (home / "delivered").string(), "--tls", tls,
+                                          "--cert", (authority / (certificate + ".pem")).string(),
+                                          "--key", (authority / (certificate + ".key")).string()};
+    if (auth) {
+      arguments.insert(arguments.end(), {"--login", "joao", "--password", "s\xEAnha secreta"});
+    }
+    auto started = server.start("smtp_peer.py", arguments, home / "smtp.port");
+    AccountSettings().smtpPort = started ? server.port() : 0;
+    return started;
+  }
+
+  std::string writeNote(const std::string& text) {
+    std::string name = MakeTempName("txt");
+    std::ofstream(name, std::ios::binary) << text;
+    return name;
+  }
+
+  std::string writeSound(std::size_t size) {
+    std::string name = MakeTempName("mp3");
+    std::mt19937 generator(7);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(generator());
+    std::ofstream(name, std::ios::binary) << bytes;
+    return name;
+  }
+
+  std::string delivered(int number) const {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.eml", number);
+    return readFile(home / "delivered" / name);
+  }
+
+  std::filesystem::path authority;
+  PeerProcess server;
+};
+
+std::string withoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+std::string headerValue(const std::string& headers, const std::string& name) {
+  std::size_t at = headers.find(name + "=");
+  if (at == std::string::npos) return "<missing>";
+  at += name.size() + 1;
+  return headers.substr(at, headers.find('\n', at) - at);
+}
+
+TEST_F(SmtpPeerTest, NoteAndSoundArriveIntactInEveryMode) {
+  const struct {
+    const char* tls;
+    bool implicitTls, startTls, auth;
+  } modes[] = {{"none", false, false, true}, {"implicit", true, false, true},
+               {"starttls", false, true, false}};
+  const std::string longParagraph = "Um par\xE1grafo longo " + std::string(2000, 'a') + " fim";
+  const std::string noteText = "Ol\xE1, tudo bem?\r\n.net \xE9 o dom\xEDnio\r\n.\r\n..\r\n"
+                               "a=b\r\n\r\n" + longParagraph + "\r\n";
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.tls);
+    std::filesystem::remove_all(home / "delivered");
+    ASSERT_TRUE(startServer(mode.tls, "server", mode.auth || mode.startTls));
+    Account& account = AccountSettings();
+    account.smtpImplicitTls = mode.implicitTls;
+    account.smtpStartTls = mode.startTls;
+    account.smtpAuth = mode.auth;
+
+    std::string note = writeNote(noteText);
+    std::string sound = writeSound(100000);
+    std::string pending = ComposeMessageFile(note, sound, "Maria <maria@example.test>");
+    ASSERT_FALSE(pending.empty());
+    ASSERT_TRUE(SendMessageFile(pending)) << LastSmtpReply();
+    server.stop();
+
+    // The server holds the message exactly as the pending file has it after DATA: every line
+    // that begins with "." arrived whole.
+    std::string file = readFile(messageFolder() / pending);
+    std::string message = file.substr(file.find("DATA\r\n") + 6);
+    EXPECT_EQ(delivered(1), message);
+    EXPECT_NE(message.find("\r\n.net =E9 o dom=EDnio\r\n"), std::string::npos);
+    std::istringstream lines(file);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 999u);
+
+    ASSERT_EQ(RunPeerScript("parse_message.py", {(home / "delivered" / "001.eml").string(),
+                                                 (home / "parsed").string()}),
+              0);
+    std::string headers = readFile(home / "parsed" / "headers");
+    const LocalDateTime now = LocalNow();
+    EXPECT_EQ(headerValue(headers, "x_mailer"), "Folimo v.1.0");
+    EXPECT_EQ(headerValue(headers, "subject").substr(0, 18), "Folimo de Jo\xE3o em ");
+    EXPECT_EQ(headerValue(headers, "to"), "Maria <maria@example.test>");
+    EXPECT_EQ(headerValue(headers, "attachment_name"), "folimo.mp3");
+    EXPECT_EQ(headerValue(headers, "defects"), "0");
+    EXPECT_EQ(headerValue(headers, "date_offset_minutes"), std::to_string(now.utcOffsetMinutes));
+    EXPECT_EQ(readFile(home / "parsed" / "attachment"), readFile(sound));
+    // The line end before a boundary belongs to the boundary, not to the text.
+    std::string expectedText = withoutCarriageReturns(headerValue(headers, "subject") + "\n" + noteText);
+    expectedText.pop_back();
+    EXPECT_TRUE(withoutCarriageReturns(readFile(home / "parsed" / "text")) == expectedText);
+    std::string envelope = readFile(home / "delivered" / "001.json");
+    EXPECT_NE(envelope.find("\"rcpt_tos\": [\"maria@example.test\"]"), std::string::npos);
+    EXPECT_NE(envelope.find(mode.auth || mode.startTls ? "\"login\": \"joao\"" : "\"login\": null"),
+              std::string::npos);
+    EXPECT_NE(envelope.find(mode.tls == std::string("none") ? "\"tls\": false" : "\"tls\": true"),
+              std::string::npos);
+    std::filesystem::remove(note);
+    std::filesystem::remove(sound);
+    std::filesystem::remove(messageFolder() / pending);
+  }
+}
+
+TEST_F(SmtpPeerTest, WrongPasswordIsRefusedAndTheServerReplyKept) {
+  ASSERT_TRUE(startServer("none", "server", true));
+  AccountSettings().smtpAuth = true;
+  AccountSettings().password = "errada";
+  std::string pending = ComposeMessageFile("", "", "maria@example.test");
+  EXPECT_FALSE(SendMessageFile(pending));
+  EXPECT_EQ(LastSmtpReply().substr(0, 3), "535");
+  EXPECT_TRUE(std::filesystem::exists(messageFolder() / pending));
+  EXPECT_FALSE(std::filesystem::exists(home / "delivered" / "001.eml"));
+}
+
+TEST_F(SmtpPeerTest, CertificateForAnotherHostOrFromAnUnknownAuthorityIsRefused) {
+  const struct {
+    const char* certificate;
+    bool startTls;
+  } cases[] = {{"wronghost", false}, {"unknown", false}, {"wronghost", true}, {"unknown", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.certificate) + (c.startTls ? " STARTTLS" : " implicit"));
+    ASSERT_TRUE(startServer(c.startTls ? "starttls" : "implicit", c.certificate, true));
+    AccountSettings().smtpImplicitTls = !c.startTls;
+    AccountSettings().smtpStartTls = c.startTls;
+    std::string pending = ComposeMessageFile("", "", "maria@example.test");
+    EXPECT_FALSE(SendMessageFile(pending));
+    if (c.startTls) {
+      EXPECT_EQ(LastSmtpReply(), "500 TLS error");
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / "delivered" / "001.eml"));
+    server.stop();
+  }
+}
+
+}  // namespace

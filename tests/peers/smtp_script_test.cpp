@@ -1,0 +1,123 @@
+// The SMTP sender against a scripted server: what goes on the wire, and the faults a real
+// server cannot be made to produce.
+
+#include <fstream>
+
+#include "mail/smtp.h"
+#include "peer_support.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+
+namespace {
+
+class ScriptedSmtpTest : public PeerTest {
+ protected:
+  ::testing::AssertionResult start(const std::string& greeting, std::vector<ScriptRule> rules) {
+    auto started = StartScriptedPeer(peer, home / "script", greeting, rules);
+    AccountSettings().smtpPort = started ? peer.port() : 0;
+    return started;
+  }
+  std::vector<std::string> log() const { return ScriptedPeerLog(home / "script"); }
+  std::string pendingWithNote(const std::string& note) {
+    std::string name = MakeTempName("txt");
+    std::ofstream(name, std::ios::binary) << note;
+    std::string pending = ComposeMessageFile(name, "", "maria@example.test");
+    std::filesystem::remove(name);
+    return pending;
+  }
+  PeerProcess peer;
+};
+
+const std::vector<ScriptRule> acceptingServer = {{"HELO", "250 ok\r\n"},
+                                                 {"EHLO", "250-hello\r\n250 AUTH LOGIN\r\n"},
+                                                 {"MAIL", "250 ok\r\n"},
+                                                 {"RCPT", "250 ok\r\n"},
+                                                 {"DATA", "354 go\r\n"},
+                                                 {".$", "250 queued\r\n"},
+                                                 {"QUIT", "221 bye\r\n", true}};
+
+TEST_F(ScriptedSmtpTest, TwoLineGreetingIsAcceptedAndLinesBeginningWithADotAreDoubled) {
+  ASSERT_TRUE(start("220-first line\r\n220 second line\r\n", acceptingServer));
+  std::string pending = pendingWithNote("x\r\n.net\r\n..\r\n");
+  ASSERT_TRUE(SendMessageFile(pending));
+  std::vector<std::string> wire = log();
+  ASSERT_GE(wire.size(), 6u);
+  EXPECT_EQ(wire[0], "HELO ZORP");
+  EXPECT_EQ(wire[1], "MAIL FROM:<joao@example.test>");
+  EXPECT_EQ(wire[2], "RCPT TO:<maria@example.test>");
+  EXPECT_EQ(wire[3], "DATA");
+  EXPECT_NE(std::find(wire.begin(), wire.end(), "..net"), wire.end());
+  EXPECT_NE(std::find(wire.begin(), wire.end(), "..."), wire.end());
+  EXPECT_EQ(wire[wire.size() - 2], ".");
+  EXPECT_EQ(wire.back(), "QUIT");
+  // The pending file keeps the lines as written.
+  std::string file = readFile(messageFolder() / pending);
+  EXPECT_NE(file.find("\r\n.net\r\n..\r\n"), std::string::npos);
+}
+
+TEST_F(ScriptedSmtpTest, AuthenticationSendsAccountAndPasswordInBase64) {
+  ASSERT_TRUE(start("220 hi\r\n", {{"EHLO", "250 ok\r\n"},
+                                   {"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"},
+                                   {"am9hbw==", "334 UGFzc3dvcmQ6\r\n"},
+                                   {"c2VncmVkbw==", "235 ok\r\n"},
+                                   {"MAIL", "250 ok\r\n"},
+                                   {"RCPT", "250 ok\r\n"},
+                                   {"DATA", "354 go\r\n"},
+                                   {".$", "250 queued\r\n"},
+                                   {"QUIT", "221 bye\r\n", true}}));
+  AccountSettings().smtpAuth = true;
+  AccountSettings().login = "joao";
+  AccountSettings().password = "segredo";
+  DebugTrace = true;
+  ASSERT_TRUE(SendMessageFile(ComposeMessageFile("", "", "maria@example.test")));
+  DebugTrace = false;
+  std::vector<std::string> wire = log();
+  ASSERT_GE(wire.size(), 4u);
+  EXPECT_EQ(wire[0], "EHLO ZORP");
+  EXPECT_EQ(wire[1], "AUTH LOGIN");
+  // The trace shows the account's line but the password's only as ">>>".
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += ScreenLine(row) + "\n";
+  EXPECT_NE(screen.find(">>>am9hbw==\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(">>>\n<<<235 ok"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("c2VncmVkbw=="), std::string::npos) << screen;
+}
+
+TEST_F(ScriptedSmtpTest, BrokenRepliesLeaveTheMessagePending) {
+  const struct {
+    const char* name;
+    std::string greeting;
+    std::vector<ScriptRule> rules;
+    const char* lastReply;
+  } cases[] = {
+      {"greeting with another code", "554 go away\r\n", {}, "554 go away"},
+      {"reply without a code", "220 hi\r\n", {{"HELO", "hello there\r\n"}}, "hello there"},
+      {"reply cut in the middle", "220 hi\r\n",
+       {{"HELO", "250 ok\r\n"}, {"MAIL", "250 ok\r\n"}, {"RCPT", "250 ok\r\n"}, {"DATA", "35", true}},
+       "35"},
+      {"end of data refused", "220 hi\r\n",
+       {{"HELO", "250 ok\r\n"}, {"MAIL", "250 ok\r\n"}, {"RCPT", "250 ok\r\n"},
+        {"DATA", "354 go\r\n"}, {".$", "554 rejected\r\n"}, {"QUIT", "221 bye\r\n", true}},
+       "554 rejected"},
+      {"closed before the end of data", "220 hi\r\n",
+       {{"HELO", "250 ok\r\n"}, {"MAIL", "250 ok\r\n"}, {"RCPT", "250 ok\r\n"},
+        {"DATA", "354 go\r\n"}, {"--", "", true}},
+       ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(start(c.greeting, c.rules));
+    std::string pending = ComposeMessageFile("", "", "maria@example.test");
+    EXPECT_FALSE(SendMessageFile(pending));
+    EXPECT_EQ(LastSmtpReply(), c.lastReply);
+    EXPECT_TRUE(std::filesystem::exists(messageFolder() / pending));
+    std::filesystem::remove(messageFolder() / pending);
+  }
+}
+
+TEST_F(ScriptedSmtpTest, LongRepliesWithNulAndHighBytesAreRead) {
+  std::string greeting = "220 " + std::string(10000, 'g') + std::string("\0\xFF\x80", 3) + "\r\n";
+  ASSERT_TRUE(start(greeting, acceptingServer));
+  EXPECT_TRUE(SendMessageFile(ComposeMessageFile("", "", "maria@example.test")));
+}
+
+}  // namespace
