@@ -52,6 +52,7 @@ struct MenuCommand {
 constexpr MenuCommand MenuCommands[] = {
     {'M', MonitorMailbox},
     {'Q', ShowMessageCounts},
+    {'C', ConfigMenu},
     {'D', toggleDebugTrace},
 };
 
