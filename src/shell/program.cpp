@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "console/form.h"
@@ -34,8 +35,12 @@ constexpr std::uint8_t KeyF1 = 59;
 constexpr std::uint8_t KeyF9 = 67;
 constexpr std::uint8_t KeyUp = 72;
 constexpr std::uint8_t KeyDown = 80;
-// The main menu's popup: item n stands for character n.
+// The options, in the order they are listed and offered; item n of the main menu's popup
+// stands for character n of PopupKeys.
+constexpr const char* OptionKeys[] = {"FLOP_R", "FLOP_T", "FLOP_F", "FLOP_M",
+                                      "FLOP_Q", "FLOP_C", "FLOP_ESC"};
 constexpr std::string_view PopupKeys = "RTFMQC\x1b";
+static_assert(std::size(OptionKeys) == PopupKeys.size());
 constexpr int FormLabelWidth = 24;
 
 void toggleDebugTrace() {
@@ -193,15 +198,14 @@ void ProgramFinish() {
 void ShowMainOptions() {
   ClearBelowCursor();
   ConsoleWriteLn();
-  for (const char* key : {"FLOPSAO", "FLOP_R", "FLOP_T", "FLOP_F", "FLOP_M", "FLOP_Q", "FLOP_C"}) {
-    SayMessage(key, 1);
-  }
-  SayMessage("FLOP_ESC", 2);
+  SayMessage("FLOPSAO", 1);
+  const char* last = OptionKeys[std::size(OptionKeys) - 1];
+  for (const char* key : OptionKeys) SayMessage(key, key == last ? 2 : 1);
 }
 
 char MainPopupMenu() {
   PopupOpen(ConsoleWhereX(), ConsoleWhereY(), 50, static_cast<int>(PopupKeys.size()), 4);
-  for (const char* key : {"FLOP_R", "FLOP_T", "FLOP_F", "FLOP_M", "FLOP_Q", "FLOP_C", "FLOP_ESC"}) MenuAddMessage(key);
+  for (const char* key : OptionKeys) MenuAddMessage(key);
   const int chosen = PopupRun();
   return chosen < 1 ? ' ' : PopupKeys[static_cast<std::size_t>(chosen - 1)];
 }

@@ -156,6 +156,23 @@ TEST_F(MainMenuFlow, F9ListsTheOptionsExactlyAsF1) {
   EXPECT_EQ(timesSaid("FLOPINV"), 0);
 }
 
+TEST_F(MainMenuFlow, ArrowsOfferTheOptionsAsAPopup) {
+  // Down opens the popup over the prompt; Esc closes it with no command and no complaint; Up
+  // opens it again and End, Enter take its last item, Esc, as if typed: the end is asked.
+  std::string screen;
+  KeysOnDemand({press(SDLK_DOWN), [&] {
+                  for (int row = 1; row <= 25; ++row) screen += ScreenLine(row) + "\n";
+                  PressKey(SDLK_ESCAPE);
+                },
+                press(SDLK_UP), press(SDLK_END), press(SDLK_RETURN), type("S")});
+  EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+  for (const char* key : {"FLOP_R", "FLOP_Q", "FLOP_ESC"}) {
+    EXPECT_NE(screen.find(MessageText(key)), std::string::npos) << key << " in\n" << screen;
+  }
+  EXPECT_EQ(timesSaid("FLOPINV"), 0);
+  EXPECT_EQ(timesSaid("FLCNFFIM"), 1);
+}
+
 class FinishFlow : public FlowTest {
  protected:
   void TearDown() override {
