@@ -1,4 +1,4 @@
-// The built voice pack against the whole word list: every unit and recording that reading a
+// The built voice pack against the whole word list and every catalogue text: every unit and recording that reading a
 // word asks for is in the pack, so nothing falls back to the noise burst or is dropped.
 
 #include <fstream>
@@ -6,6 +6,7 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "shell/catalogue.h"
 #include "tradutor/diphone.h"
 #include "tradutor/transcription.h"
 #include "voice_files.h"
@@ -57,6 +58,16 @@ TEST_F(VoiceCoverage, EveryWordOfTheWordListHasAllItsUnits) {
   }
   EXPECT_GT(tally.words, 250000);
   EXPECT_GT(tally.units, tally.words);
+  EXPECT_EQ(tally.faults, 0) << Utf8FromCp1252(tally.examples);
+}
+
+TEST_F(VoiceCoverage, EveryCatalogueTextHasAllItsUnits) {
+  Tally tally;
+  for (std::string_view key : MessageKeys()) {
+    const std::string text = MessageText(key);
+    tally.add(std::string(key) + " " + text, read(text));
+  }
+  EXPECT_GT(tally.words, 50);
   EXPECT_EQ(tally.faults, 0) << Utf8FromCp1252(tally.examples);
 }
 

@@ -2,7 +2,8 @@
 //   kalimu/som/letras/   recorded characters "_<code>", snippets, "rapido/" fast versions, and the
 //                        telephone tones "dtmf_<key>";
 //   kalimu/som/difones/  "regras.rgr", "portug.exc" and the unit database "DIFONES2.IND/.DIF",
-//                        holding every unit that the transcription of the word list asks for.
+//                        holding every unit that the transcription of the word list and of
+//                        the catalogue texts asks for.
 // Usage: voicepack <source data folder> <share folder> <word list>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 
 #include "espeak_voice.h"
 #include "platform/text.h"
+#include "shell/catalogue.h"
 #include "spoken_names.h"
 #include "tradutor/diphone.h"
 #include "tradutor/transcription.h"
@@ -142,6 +144,13 @@ int main(int argc, char** argv) {
     faults.noiseBursts += r.noiseBursts;
     faults.droppedUnits += r.droppedUnits;
     for (const std::string& f : r.faults) faults.faults.push_back(f + " (" + word + ")");
+  }
+  // Every prompt of the program's own flows, as the front-end hands its text to the voice.
+  for (std::string_view key : MessageKeys()) {
+    const DiphoneReport r = DiphoneUnitsWanted(DiphoneTranscribe(MessageText(key)), false, units);
+    faults.noiseBursts += r.noiseBursts;
+    faults.droppedUnits += r.droppedUnits;
+    for (const std::string& f : r.faults) faults.faults.push_back(f + " (" + std::string(key) + ")");
   }
   for (const std::string& name : units)
     if (name[0] == '_' && !made.count(name)) faults.faults.push_back("no recording " + name);
