@@ -97,7 +97,7 @@ TEST_F(MainMenuFlow, EscapeThenSEndsTheProgramWithTheGoodbyeOnRow25) {
 
 TEST_F(MainMenuFlow, KeysThatAreNoCommandSayInvalidOption) {
   // Letters, digits, an accented letter (never upper-cased), Enter, an extended key; the space
-  // is silent. R, T, F, M and C are answered here too until their flows are part of the menu.
+  // is silent.
   KeysOnDemand({type("x"), type("1"), type("\xC3\xA9"), press(SDLK_RETURN), press(SDLK_F2),
                 type(" "), press(SDLK_ESCAPE), type("S")});
   EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
