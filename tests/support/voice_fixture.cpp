@@ -8,6 +8,7 @@
 #include "console/speech.h"
 #include "console/suite_ini.h"
 #include "platform/audio_out.h"
+#include "tradutor/diphone.h"
 
 std::vector<std::string> VoiceTestKeys() {
   std::vector<std::string> keys = {
@@ -33,6 +34,9 @@ void VoiceTest::SetUp() {
   AudioOutUseInstant(true);
   SuiteIniWrite("TRADUTOR", "DIRLETRAS", "c:\\kalimu\\som\\letras");
   letters = std::make_unique<TestRecordings>(lettersFolder(), VoiceTestKeys());
+  // A voice that cannot start would make SpeechInit wait for Enter: say why instead.
+  ASSERT_EQ(DiphoneInit(), 0) << "the diphone voice cannot start (is the voice pack built?)";
+  DiphoneClose();
   SpeechInit(3, "");
   AudioOutRecordStart();
   SpeechTraceStart();
