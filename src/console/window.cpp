@@ -38,7 +38,6 @@ bool created = false;
 bool focused = false;
 bool caretShown = false;
 int caretColumn = 0, caretRow = 0;  // absolute cell under the caret while it is shown
-bool endHandlerChained = false;
 ConsoleExitHook exitHook = nullptr;
 
 int windowWidth() { return textWindow.right - textWindow.left + 1; }
@@ -144,15 +143,6 @@ void closeWindow() {
   fontSpec = ConsoleFontSpec{};
 }
 
-// The program ended without ConsoleClose while the window is up: the window says so in its
-// title as the process ends.
-void programEnded() {
-  if (!created) return;
-  ConsoleSetTitle("Programa terminado");
-  created = false;
-  ScreenClose();
-}
-
 }  // namespace
 
 void ConsoleOpen() {
@@ -170,10 +160,6 @@ void ConsoleOpen() {
   attributes.fill(attribute);
   paintAll();
   ScreenPresent();
-  if (!endHandlerChained) {
-    endHandlerChained = true;
-    std::atexit(programEnded);
-  }
   ConsoleSetBrailleKeyboard(settings.brailleKeyboardMode);
 }
 

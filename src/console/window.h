@@ -90,8 +90,8 @@ void ConsoleShowCaret(bool shown);
 void ConsoleSetFocused(bool focused);
 
 // Ends the program: discards queued keys, destroys the window and exits the process with
-// status 0. When the program ends without it while the window exists, the window is titled
-// "Programa terminado" as the process ends.
+// status 0. A program that ends otherwise leaves its window to go with the process: the exit
+// touches no display (after a lost display connection the library exits through it).
 [[noreturn]] void ConsoleClose();
 
 // For tests only. With a hook installed, ConsoleClose destroys the window as always and then

@@ -22,35 +22,43 @@ e2e_fail() {
   exit 1
 }
 
+# Ends a process: asked first, forced after two seconds (a program that no longer pumps its
+# window never sees the request).
+e2e_stop() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 20); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+
 e2e_cleanup() {
-  [ -n "$E2E_PID" ] && kill "$E2E_PID" 2>/dev/null
-  [ -n "$E2E_XPID" ] && kill "$E2E_XPID" 2>/dev/null
-  wait 2>/dev/null
+  [ -n "$E2E_PID" ] && e2e_stop "$E2E_PID"
+  [ -n "$E2E_XPID" ] && e2e_stop "$E2E_XPID"
 }
 trap e2e_cleanup EXIT
 trap "exit 1" INT TERM
 
-# Starts Xvfb on the first display number that has no lock file and answers.
+# Starts Xvfb on a display number of its own choosing (-displayfd), so that tests running at the
+# same time never share a server.
 e2e_start_x() {
   command -v Xvfb >/dev/null || e2e_fail "Xvfb is not installed (scripts/setup installs it)"
-  n=90
-  while [ $n -lt 190 ]; do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-      E2E_XPID=$!
-      for _ in $(seq 50); do
-        if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then
-          export DISPLAY=":$n"
-          return 0
-        fi
-        kill -0 "$E2E_XPID" 2>/dev/null || break
-        sleep 0.1
-      done
-      kill "$E2E_XPID" 2>/dev/null
-      E2E_XPID=""
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  E2E_XPID=$!
+  for _ in $(seq 100); do
+    n=$(cat "$number_file")
+    if [ -n "$n" ] && DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then
+      rm -f "$number_file"
+      export DISPLAY=":$n"
+      return 0
     fi
-    n=$((n + 1))
+    kill -0 "$E2E_XPID" 2>/dev/null || break
+    sleep 0.1
   done
+  rm -f "$number_file"
   e2e_fail "no X server could be started"
 }
 
