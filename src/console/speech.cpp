@@ -50,12 +50,7 @@ std::mutex traceMutex;
 bool tracing = false;
 std::vector<std::string> traceEntries;
 
-std::string trimmed(std::string_view text) {
-  auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
+std::string trimmed(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 // The whole (trimmed) value as a number, else fallback.
 int numberOr(std::string_view value, int fallback) {

@@ -16,6 +16,7 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "store/message_dir.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -41,12 +42,7 @@ bool readLine(std::string& line) {
   return reader && NetReadLine(*reader, line, ReplyWaitBudget);
 }
 
-std::string trim(std::string_view text) {
-  std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
+std::string trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 // The subject as the program writes it: an encoded word "=?charset?B?...?=" whose payload
 // is base64 (any other text goes through the same decoder, as it always has).

@@ -19,6 +19,7 @@
 #include "shell/catalogue.h"
 #include "shell/settings.h"
 #include "store/message_dir.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -33,12 +34,7 @@ std::string heloName = "ZORP";
 int connection = -1;
 LineReader* reader = nullptr;
 
-std::string trim(std::string_view text) {
-  std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
+std::string trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 // Header and envelope values come from typed or received text; a line break in one would add
 // commands or headers of its own, so control characters are dropped.

@@ -104,3 +104,9 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+std::string_view TrimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}

@@ -12,3 +12,6 @@ std::string Cp1252FromUtf8(std::string_view text, bool* valid = nullptr);
 // Compares two Windows-1252 texts ignoring the case of letters (accented ones included).
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 unsigned char UpperCp1252(unsigned char c);
+
+// The text without the blanks and tabs at both ends.
+std::string_view TrimBlanks(std::string_view text);

@@ -70,13 +70,6 @@ bool confirmEnd() {
   return character == 'S' || character == 's';
 }
 
-std::string_view trimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
 // Parameters are one text as on a command line: blanks separate the arguments and double quotes
 // group blanks into one argument.
 std::vector<std::string> splitArguments(std::string_view text) {
@@ -228,12 +221,12 @@ void ShowPicture(std::string_view fileName) {
 
 int RunProgram(std::string_view program, std::string_view directory, std::string_view parameters,
                int /*showMode: windows here have no start-up show state*/) {
-  std::string_view path = trimBlanks(program);
+  std::string_view path = TrimBlanks(program);
   std::string allParameters(parameters);
   if (path.size() > 1 && path.front() == '"') {
     const auto closing = path.find('"', 1);
     if (closing != std::string_view::npos) {
-      const std::string_view options = trimBlanks(path.substr(closing + 1));
+      const std::string_view options = TrimBlanks(path.substr(closing + 1));
       if (!options.empty()) {
         allParameters = std::string(options) + (parameters.empty() ? "" : " ") + allParameters;
       }
@@ -245,7 +238,7 @@ int RunProgram(std::string_view program, std::string_view directory, std::string
 }
 
 int ProgramReturnPause() {
-  const std::string value = std::string(trimBlanks(SuiteIniRead("TECORA", "TEMPOESPERAPROGVOLTAR")));
+  const std::string value = std::string(TrimBlanks(SuiteIniRead("TECORA", "TEMPOESPERAPROGVOLTAR")));
   int pause = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), pause);
   if (value.empty() || error != std::errc() || end != value.data() + value.size() || pause < 0 ||
