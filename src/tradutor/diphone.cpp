@@ -17,6 +17,7 @@
 #include "console/keyboard.h"
 #include "console/speech.h"
 #include "console/suite_ini.h"
+#include "platform/mapped_file.h"
 #include "platform/paths.h"
 #include "tradutor/transcription.h"
 
@@ -46,7 +47,7 @@ struct Voice {
   bool open = false;
   std::string lettersFolder;  // program notation, ending in a separator
   std::vector<IndexRecord> index;
-  std::vector<std::uint8_t> data;  // the whole data file, read once at the start
+  MappedFile data;  // the whole data file
   std::vector<std::uint8_t> buffer;
 };
 
@@ -413,7 +414,7 @@ int DiphoneOpen(std::string_view lettersFolder, std::string_view diphoneFolder) 
   const std::string diphones = withSeparator(std::string(diphoneFolder));
   if (!DirectoryExists(letters) || !DirectoryExists(diphones)) return 1;
   if (!readIndex(NativeReadPath(diphones + databaseName + ".IND"), voice.index)) return 1;
-  if (!readWholeFile(NativeReadPath(diphones + databaseName + ".DIF"), voice.data)) {
+  if (!voice.data.Open(NativeReadPath(diphones + databaseName + ".DIF"))) {
     DiphoneClose();
     return 1;
   }

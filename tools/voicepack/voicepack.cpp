@@ -75,6 +75,14 @@ void putLE(std::string& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
 }
 
+// A running voice maps the data file: a new one is put in place whole, never written over.
+void replaceFile(const fs::path& path, const std::string& bytes) {
+  fs::path fresh = path;
+  fresh += ".new";
+  std::ofstream(fresh, std::ios::binary) << bytes;
+  fs::rename(fresh, path);
+}
+
 // Index records in the set's order, which is the length-prefixed name order the voice searches.
 void writeDatabase(const fs::path& folder, const std::set<std::string>& units) {
   std::string index, data;
@@ -92,8 +100,8 @@ void writeDatabase(const fs::path& folder, const std::set<std::string>& units) {
     putLE(index, static_cast<std::uint32_t>(data.size()), 4);
     data.append(samples.begin(), samples.end());
   }
-  std::ofstream(folder / "DIFONES2.IND", std::ios::binary) << index;
-  std::ofstream(folder / "DIFONES2.DIF", std::ios::binary) << data;
+  replaceFile(folder / "DIFONES2.IND", index);
+  replaceFile(folder / "DIFONES2.DIF", data);
 }
 
 }  // namespace
