@@ -349,7 +349,9 @@ bool WaveDeviceFind(std::string_view name, int& number) {
 
 bool WaveSelectDevice(int number) {
   start();
-  if (number != -1 && (number < 0 || number >= AudioOutDeviceCount())) return false;
+  // The default output always exists: choosing it does not start the sound system, which is
+  // then started by the first sound, after the window is up.
+  if (number != -1 && (number < 0 || (number > 0 && number >= AudioOutDeviceCount()))) return false;
   deviceId = number;
   SuiteIniWrite("TRADUTOR", "SAIDADEAUDIO", WaveDeviceName(number));
   return true;

@@ -90,9 +90,9 @@ int sdlDeviceCount() {
 const char* sdlListedName(int device) { return device <= 0 ? nullptr : SDL_GetAudioDeviceName(device - 1, 0); }
 
 std::string sdlDeviceName(int device) {
-  if (!sdlReady()) return {};
   // A name of its own, so a stored choice of "the default" stays that whatever it is today.
   if (device == -1 || device == 0) return "Sa\xed" "da padr\xe3o";
+  if (!sdlReady()) return {};
   const char* name = sdlListedName(device);
   return name ? Cp1252FromUtf8(name) : std::string();
 }
@@ -239,7 +239,8 @@ const Driver* openDriver = nullptr;
 int AudioOutDeviceCount() { return driver().deviceCount(); }
 
 std::string AudioOutDeviceName(int device) {
-  if (device != -1 && (device < 0 || device >= AudioOutDeviceCount())) return {};
+  // Device 0, the default output, always exists: naming it needs no count of the devices.
+  if (device != -1 && (device < 0 || (device > 0 && device >= AudioOutDeviceCount()))) return {};
   return driver().deviceName(device);
 }
 
