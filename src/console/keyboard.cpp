@@ -8,6 +8,7 @@
 #include "console/braille_keys.h"
 #include "console/window.h"
 #include "platform/events.h"
+#include "platform/screen.h"
 #include "platform/sound_player.h"
 
 namespace {
@@ -250,6 +251,7 @@ void ConsolePumpMessages() {
 void ConsoleWaitMessage() { EventWait(); }
 
 void ConsoleDelay(unsigned milliseconds) {
+  ScreenFlush();  // what was written is on view during the pause
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds & 0xFFFF));
   ConsolePumpMessages();
 }

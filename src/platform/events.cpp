@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/screen.h"
 #include "platform/text.h"
 
 namespace {
@@ -212,6 +213,7 @@ bool EventPoll(WindowEvent& event) {
     raw = *lookahead;
     lookahead.reset();
   } else if (SDL_PollEvent(&raw) == 0) {
+    ScreenPresent();  // a write held back within a frame is shown once the frame is over
     return false;
   }
   return translate(raw, event);
@@ -219,6 +221,7 @@ bool EventPoll(WindowEvent& event) {
 
 void EventWait() {
   if (!eventsStarted() || lookahead) return;
+  ScreenFlush();  // everything written is on view while the program waits
   SDL_Event raw;
   if (SDL_WaitEvent(&raw) == 1) lookahead = raw;
 }

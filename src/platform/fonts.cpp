@@ -4,7 +4,18 @@
 
 #include <strings.h>
 
+#include <future>
+
 namespace {
+
+// The font configuration, loaded at most once, possibly on another thread (FontPrepare).
+std::future<bool> configuration;
+
+bool configurationReady() {
+  FontPrepare();
+  static const bool ready = configuration.get();
+  return ready;
+}
 
 // The best match for a family, or an empty answer when the match is only a substitute for a
 // family that is not installed (fontconfig always answers with something).
@@ -40,8 +51,12 @@ FontFile match(std::string_view family, int weight, bool exactFamily) {
 
 }  // namespace
 
+void FontPrepare() {
+  if (!configuration.valid()) configuration = std::async(std::launch::async, [] { return FcInit() == FcTrue; });
+}
+
 FontFile FontFind(std::string_view family, int weight) {
-  if (FcInit() == FcFalse) return {};
+  if (!configurationReady()) return {};
   weight = weight < 1 ? 400 : weight > 1000 ? 1000 : weight;
   FontFile result = family.empty() ? FontFile{} : match(family, weight, true);
   if (result.path.empty()) result = match("DejaVu Sans Mono", weight, true);

@@ -9,6 +9,10 @@ struct FontFile {
   bool bold = false;  // the file's own weight is bold or heavier
 };
 
+// Starts loading the font configuration in the background, so that it is ready by the time the
+// first font is looked for. Optional: FontFind loads it itself when this was not called.
+void FontPrepare();
+
 // The font file for the family and weight (100..900). A family that is not installed is
 // replaced by DejaVu Sans Mono, then by any fixed-pitch font.
 FontFile FontFind(std::string_view family, int weight);

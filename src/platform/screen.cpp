@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +28,16 @@ std::unordered_map<std::uint64_t, SDL_Surface*> cellCache;
 Uint32 cachedFormat = 0;
 SDL_Rect dirty{0, 0, 0, 0};
 bool overlay = false;
+// When the window's pixels were last shown, and the least time between two showings.
+Uint64 lastShown = 0;
+constexpr Uint64 FrameMs = 16;
 
 bool videoStarted() {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
   // The window's pixels go straight to the display: a GPU renderer behind the window surface
   // would cost a third of a second at start (a software GL on many desktops) and gain nothing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  FontPrepare();  // the font configuration loads while the display connection is made
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
@@ -57,6 +63,17 @@ void closeScaledFonts() {
 }
 
 SDL_Surface* windowSurface() { return window == nullptr ? nullptr : SDL_GetWindowSurface(window); }
+
+// Maps all the pixel memory of a new window surface in one call: the first paint would otherwise
+// take a page fault for every 4 KB of it, which costs milliseconds on a full-screen window.
+void prefault(const SDL_Surface* surface) {
+  if (surface == nullptr || surface->pixels == nullptr) return;
+  const long page = sysconf(_SC_PAGESIZE);
+  const auto start = reinterpret_cast<std::uintptr_t>(surface->pixels);
+  const std::uintptr_t first = start & ~static_cast<std::uintptr_t>(page - 1);
+  const std::size_t length = start - first + static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h);
+  madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);  // only a speed-up: failure is harmless
+}
 
 // Opens the font so that its line height is the cell height and its advance the cell width: the
 // vertical and horizontal resolutions scale the outlines separately, as a font of a given
@@ -102,6 +119,9 @@ bool loadFont(const ScreenFont& wanted) {
   return true;
 }
 
+// Control bytes and the blank show as background alone.
+bool isBlankCell(std::uint8_t character) { return character <= 32; }
+
 SDL_Surface* cellImage(std::uint8_t character, ScreenRgb text, ScreenRgb background,
                        const SDL_PixelFormat* format) {
   if (format->format != cachedFormat) {
@@ -118,9 +138,9 @@ SDL_Surface* cellImage(std::uint8_t character, ScreenRgb text, ScreenRgb backgro
                                                      format->BitsPerPixel, format->format);
   if (cell == nullptr) return nullptr;
   SDL_FillRect(cell, nullptr, SDL_MapRGB(cell->format, background.red, background.green, background.blue));
-  // Control bytes and the unassigned positions of the code page show as blanks.
-  const std::string utf8 = character < 32 ? std::string() : Utf8FromCp1252(std::string(1, static_cast<char>(character)));
-  if (!utf8.empty() && utf8 != " ") {
+  // The unassigned positions of the code page have no character and show as blanks.
+  const std::string utf8 = Utf8FromCp1252(std::string(1, static_cast<char>(character)));
+  if (!utf8.empty()) {
     SDL_Surface* glyph = TTF_RenderUTF8_Shaded(font, utf8.c_str(), colourOf(text), colourOf(background));
     if (glyph != nullptr) {
       SDL_Rect target{metrics.overhang, 0, glyph->w, glyph->h};
@@ -167,6 +187,7 @@ bool ScreenOpen(std::string_view title, const ScreenFont& wanted, int columns, i
                            std::min(height, minRows * metrics.cellHeight));
   SDL_SetWindowMaximumSize(window, width, height);
   SDL_ShowWindow(window);
+  prefault(windowSurface());
   dirty = SDL_Rect{0, 0, 0, 0};
   overlay = false;
   return true;
@@ -193,15 +214,26 @@ void ScreenDrawRun(int column, int row, const std::uint8_t* characters, int coun
                    ScreenRgb background) {
   SDL_Surface* surface = windowSurface();
   if (surface == nullptr || count <= 0) return;
+  const Uint32 backgroundPixel = SDL_MapRGB(surface->format, background.red, background.green, background.blue);
   SDL_Rect target{column * metrics.cellWidth, row * metrics.cellHeight, metrics.cellWidth,
                   metrics.cellHeight};
-  for (int i = 0; i < count; ++i) {
-    SDL_Surface* cell = cellImage(characters[i], text, background, surface->format);
-    if (cell != nullptr) {
+  for (int i = 0; i < count;) {
+    // A run of blanks is background only: one fill instead of a copy per cell.
+    int blanks = 0;
+    while (i + blanks < count && isBlankCell(characters[i + blanks])) ++blanks;
+    if (blanks > 0) {
+      SDL_Rect run{target.x, target.y, blanks * metrics.cellWidth, metrics.cellHeight};
+      SDL_FillRect(surface, &run, backgroundPixel);
+      target.x += run.w;
+      i += blanks;
+      continue;
+    }
+    if (SDL_Surface* cell = cellImage(characters[i], text, background, surface->format)) {
       SDL_Rect place = target;
       SDL_BlitSurface(cell, nullptr, surface, &place);
     }
     target.x += metrics.cellWidth;
+    ++i;
   }
   markDirty(SDL_Rect{column * metrics.cellWidth, row * metrics.cellHeight,
                      count * metrics.cellWidth, metrics.cellHeight});
@@ -282,6 +314,12 @@ void ScreenDrawPicture(const std::uint8_t* rgb, int width, int height, int x, in
 void ScreenForgetOverlays() { overlay = false; }
 
 void ScreenPresent() {
+  // Each showing is a round trip to the display server: a burst of small writes (a prompt
+  // written and spoken piece by piece) is shown once per frame, the rest by ScreenFlush.
+  if (SDL_GetTicks64() - lastShown >= FrameMs) ScreenFlush();
+}
+
+void ScreenFlush() {
   if (window == nullptr || dirty.w <= 0 || dirty.h <= 0) return;
   SDL_Surface* surface = windowSurface();
   if (surface != nullptr) {
@@ -290,6 +328,7 @@ void ScreenPresent() {
     if (SDL_IntersectRect(&dirty, &whole, &shown)) SDL_UpdateWindowSurfaceRects(window, &shown, 1);
   }
   dirty = SDL_Rect{0, 0, 0, 0};
+  lastShown = SDL_GetTicks64();
 }
 
 void ScreenSetTitle(std::string_view title) {

@@ -55,8 +55,11 @@ void ScreenDrawScaledText(int x, int y, int factor, std::string_view text, Scree
 void ScreenDrawPicture(const std::uint8_t* rgb, int width, int height, int x, int y);
 // The caller has repainted every cell: overlays are gone.
 void ScreenForgetOverlays();
-// Shows what was drawn since the last call.
+// Shows what was drawn since the last showing, unless the window was shown less than a frame
+// ago: then it is shown by ScreenFlush, which the event wait and every pause call first.
 void ScreenPresent();
+// Shows at once whatever was drawn and not shown yet.
+void ScreenFlush();
 
 void ScreenSetTitle(std::string_view title);  // Windows-1252
 int ScreenPixelWidth();  // client area
