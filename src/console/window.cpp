@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -152,8 +153,12 @@ void ConsoleOpen() {
   fontSpec = settings.font;
   attribute = settings.attribute;
   if (title.empty()) title = executableTitle();
-  ScreenOpen(title, ScreenFont{fontSpec.face, fontSpec.height, fontSpec.width, fontSpec.weight},
-             ConsoleColumns, ConsoleRows, 16, 4, settings.startMaximized);
+  if (!ScreenOpen(title, ScreenFont{fontSpec.face, fontSpec.height, fontSpec.width, fontSpec.weight},
+                  ConsoleColumns, ConsoleRows, 16, 4, settings.startMaximized)) {
+    // Without its window the program could neither show anything nor read a key.
+    std::fprintf(stderr, "N\u00e3o foi poss\u00edvel abrir a janela: %s\n", ScreenOpenError().c_str());
+    std::exit(1);
+  }
   created = true;
   // The text window and the cursor are kept: they may be set before the first output.
   characters.fill(Blank);

@@ -28,6 +28,7 @@ std::unordered_map<std::uint64_t, SDL_Surface*> cellCache;
 Uint32 cachedFormat = 0;
 SDL_Rect dirty{0, 0, 0, 0};
 bool overlay = false;
+std::string openError;  // why the last ScreenOpen failed
 // When the window's pixels were last shown, and the least time between two showings.
 Uint64 lastShown = 0;
 constexpr Uint64 FrameMs = 16;
@@ -87,8 +88,8 @@ TTF_Font* openSized(int factor) {
 
 bool loadFont(const ScreenFont& wanted) {
   const FontFile file = FontFind(wanted.face, wanted.weight);
-  if (file.path.empty()) return false;
   fontPath = file.path;
+  if (fontPath.empty()) return false;
   synthesizeBold = wanted.weight >= 600 && !file.bold;
   const int height = std::clamp(wanted.height, 4, 400);
   fontPointSize = height;
@@ -166,9 +167,12 @@ ScreenSize ScreenWorkArea() {
 bool ScreenOpen(std::string_view title, const ScreenFont& wanted, int columns, int rows,
                 int minColumns, int minRows, bool maximized) {
   if (window != nullptr) return true;
-  if (!videoStarted()) return false;
-  if (TTF_WasInit() == 0 && TTF_Init() != 0) return false;
+  if (!videoStarted() || (TTF_WasInit() == 0 && TTF_Init() != 0)) {
+    openError = SDL_GetError();
+    return false;
+  }
   if (!loadFont(wanted)) {
+    openError = fontPath.empty() ? "no font found" : SDL_GetError();
     ScreenClose();
     return false;
   }
@@ -180,6 +184,7 @@ bool ScreenOpen(std::string_view title, const ScreenFont& wanted, int columns, i
   window = SDL_CreateWindow(Utf8FromCp1252(title).c_str(), SDL_WINDOWPOS_UNDEFINED,
                             SDL_WINDOWPOS_UNDEFINED, width, height, flags);
   if (window == nullptr) {
+    openError = SDL_GetError();
     ScreenClose();
     return false;
   }
@@ -207,6 +212,8 @@ void ScreenClose() {
 }
 
 bool ScreenIsOpen() { return window != nullptr; }
+
+const std::string& ScreenOpenError() { return openError; }
 
 ScreenMetrics ScreenCellMetrics() { return metrics; }
 

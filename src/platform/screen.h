@@ -36,6 +36,7 @@ bool ScreenOpen(std::string_view title, const ScreenFont& font, int columns, int
                 int minColumns, int minRows, bool maximized);
 void ScreenClose();  // destroys window and font; safe when not open
 bool ScreenIsOpen();
+const std::string& ScreenOpenError();  // why the last ScreenOpen failed
 ScreenMetrics ScreenCellMetrics();
 
 // Draws count characters (Windows-1252) from cell (column, row), 0-based absolute, in one colour
