@@ -191,3 +191,23 @@ bool NetReadLine(LineReader& reader, std::string& line, int budget) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
+
+bool NetConversationStart(NetConversation& conversation, int socket) {
+  NetConversationEnd(conversation);
+  if (socket < 0) return false;
+  conversation.socket = socket;
+  conversation.reader = LineReaderCreate(socket);
+  return true;
+}
+
+bool NetConversationReadLine(NetConversation& conversation, std::string& line, int budget) {
+  line.clear();
+  return conversation.reader != nullptr && NetReadLine(*conversation.reader, line, budget);
+}
+
+void NetConversationEnd(NetConversation& conversation) {
+  if (conversation.reader != nullptr) LineReaderFree(conversation.reader);
+  conversation.reader = nullptr;
+  if (conversation.socket >= 0) NetClose(conversation.socket);
+  conversation.socket = -1;
+}

@@ -58,3 +58,15 @@ bool LineReaderGetByte(LineReader& reader, std::uint8_t& byte);
 // time-out: false with an empty line. A connection that closes ends the line read so far, or
 // gives false when nothing was read. The mail protocols pass a budget of 10.
 bool NetReadLine(LineReader& reader, std::string& line, int budget);
+
+// One protocol conversation: a connection and the reader of its lines.
+struct NetConversation {
+  int socket = -1;
+  LineReader* reader = nullptr;
+};
+// Takes over a socket from NetConnect or NetConnectTls; false, with nothing kept, for a failed one.
+bool NetConversationStart(NetConversation& conversation, int socket);
+// One line (cleared first) as NetReadLine reads it; false when nothing is open.
+bool NetConversationReadLine(NetConversation& conversation, std::string& line, int budget);
+// Frees the reader and closes the connection; nothing happens when none is open.
+void NetConversationEnd(NetConversation& conversation);

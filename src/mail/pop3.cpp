@@ -26,21 +26,10 @@ constexpr unsigned PauseStepMs = 200;
 constexpr std::string_view OwnMark = "X-Mailer: Folimo";
 constexpr std::string_view DefaultProviderDomain = "gmail.com";
 
-int connection = -1;
-LineReader* reader = nullptr;
+NetConversation session;
 std::string statusLine;
 
-void closeConnection() {
-  if (reader) LineReaderFree(reader);
-  reader = nullptr;
-  if (connection >= 0) NetClose(connection);
-  connection = -1;
-}
-
-bool readLine(std::string& line) {
-  line.clear();
-  return reader && NetReadLine(*reader, line, ReplyWaitBudget);
-}
+bool readLine(std::string& line) { return NetConversationReadLine(session, line, ReplyWaitBudget); }
 
 std::string trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
@@ -152,7 +141,7 @@ bool PopCommand(std::string_view command) {
   bool password = command.starts_with("PASS ");
   std::string_view shown = password ? std::string_view("PASS ") : command;
   if (!command.empty()) {
-    NetSendLine(connection, command);
+    NetSendLine(session.socket, command);
     TraceCommand(shown);
   }
   readLine(statusLine);
@@ -166,10 +155,11 @@ bool PopCommand(std::string_view command) {
 
 bool PopConnect() {
   const Account& settings = AccountSettings();
-  connection = settings.popTls ? NetConnectTls(settings.popHost, static_cast<std::uint16_t>(settings.popPort))
-                               : NetConnect(settings.popHost, static_cast<std::uint16_t>(settings.popPort));
-  if (connection < 0) return false;
-  reader = LineReaderCreate(connection);
+  const auto port = static_cast<std::uint16_t>(settings.popPort);
+  if (!NetConversationStart(session, settings.popTls ? NetConnectTls(settings.popHost, port)
+                                                     : NetConnect(settings.popHost, port))) {
+    return false;
+  }
   return PopCommand("");
 }
 
@@ -185,7 +175,7 @@ bool PopLogin() {
 
 void PopQuit() {
   PopCommand("QUIT");
-  closeConnection();
+  NetConversationEnd(session);
 }
 
 std::string ReceivedFileName(std::string_view subject) {
@@ -226,13 +216,13 @@ void MonitorMailbox() {
   SayMessage("FLMONIT", 2);
   while (!ConsoleKeyPressed()) {
     if (!PopConnect()) {
-      closeConnection();
+      NetConversationEnd(session);
       SayMessage("FLSRVNAO", 2);
       waitForEnter();
       return;
     }
     if (!PopLogin()) {
-      closeConnection();
+      NetConversationEnd(session);
       SayMessage("FLERRCNT", 2);
       waitForEnter();
       return;

@@ -31,8 +31,7 @@ constexpr std::string_view MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "J
 
 std::string lastReply;
 std::string heloName = "ZORP";
-int connection = -1;
-LineReader* reader = nullptr;
+NetConversation session;
 
 std::string trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
@@ -52,17 +51,8 @@ bool readLine(std::istream& in, std::string& line) {
   return true;
 }
 
-void closeConnection() {
-  if (reader) LineReaderFree(reader);
-  reader = nullptr;
-  if (connection >= 0) NetClose(connection);
-  connection = -1;
-}
 
-bool readReply(std::string& line) {
-  line.clear();
-  return reader && NetReadLine(*reader, line, ReplyWaitBudget);
-}
+bool readReply(std::string& line) { return NetConversationReadLine(session, line, ReplyWaitBudget); }
 
 std::string senderAddress() {
   const std::string& address = AccountSettings().userAddress;
@@ -109,7 +99,7 @@ bool copyBase64(std::string_view soundFile, std::ostream& out) {
 
 // One command and its reply of one or more lines ("250-" on every line but the last).
 bool exchange(std::string_view command, std::string_view expectedCode, bool secret) {
-  NetSendLine(connection, command);
+  NetSendLine(session.socket, command);
   TraceCommand(secret ? std::string_view() : command);
   std::string line;
   do {
@@ -225,10 +215,11 @@ std::string ComposeMessageFile(std::string_view noteFile, std::string_view sound
 
 bool SmtpConnect() {
   const Account& settings = AccountSettings();
-  connection = settings.smtpImplicitTls ? NetConnectTls(settings.smtpHost, static_cast<std::uint16_t>(settings.smtpPort))
-                                        : NetConnect(settings.smtpHost, static_cast<std::uint16_t>(settings.smtpPort));
-  if (connection < 0) return false;
-  reader = LineReaderCreate(connection);
+  const auto port = static_cast<std::uint16_t>(settings.smtpPort);
+  if (!NetConversationStart(session, settings.smtpImplicitTls ? NetConnectTls(settings.smtpHost, port)
+                                                              : NetConnect(settings.smtpHost, port))) {
+    return false;
+  }
   std::string line;
   do {
     readReply(line);
@@ -246,7 +237,7 @@ bool SmtpLogin() {
   bool loggedIn = true;
   if (settings.smtpStartTls) {
     loggedIn = SmtpCommand("HELO " + heloName, "250") && SmtpCommand("STARTTLS", "220");
-    if (loggedIn && !TlsStart(connection, settings.smtpHost)) {
+    if (loggedIn && !TlsStart(session.socket, settings.smtpHost)) {
       lastReply = "500 TLS error";
       loggedIn = false;
     }
@@ -264,16 +255,16 @@ bool SmtpLogin() {
 }
 
 void SmtpQuit() {
-  NetSendLine(connection, "QUIT");
+  NetSendLine(session.socket, "QUIT");
   std::string line;
   readReply(line);
-  closeConnection();
+  NetConversationEnd(session);
 }
 
 bool SendMessageFile(std::string_view pendingFile) {
   if (!SmtpConnect()) {
     SayMessage("FLERRCON", 1);
-    closeConnection();
+    NetConversationEnd(session);
     return false;
   }
   std::ifstream in;
@@ -282,7 +273,7 @@ bool SendMessageFile(std::string_view pendingFile) {
     std::string line, reply;
     bool dataSent = false;
     while (!dataSent && readLine(in, line)) {
-      NetSendLine(connection, line);
+      NetSendLine(session.socket, line);
       TraceCommand(line);
       readReply(reply);
       lastReply = reply;
@@ -299,18 +290,18 @@ bool SendMessageFile(std::string_view pendingFile) {
         chunk += line;
         chunk += "\r\n";
         if (chunk.size() > ChunkThreshold) {
-          sending = NetSendRaw(connection, chunk);
+          sending = NetSendRaw(session.socket, chunk);
           chunk.clear();
         }
       }
-      if (sending && !chunk.empty()) NetSendRaw(connection, chunk);
+      if (sending && !chunk.empty()) NetSendRaw(session.socket, chunk);
       bool accepted = SmtpCommand(".", "250");
       SmtpQuit();
       return accepted;
     }
   }
   SayMessage("FLERRLGN", 1);
-  closeConnection();
+  NetConversationEnd(session);
   return false;
 }
 
