@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
+
+#include "support/echo_program.h"
 
 namespace fs = std::filesystem;
 
@@ -23,25 +23,7 @@ class ProcessStartTest : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(folder);
     fs::create_directories(folder / "work dir");
-    // A program that records its arguments, one per line, and where it ran.
-    echoArgs = folder / "echo args.sh";
-    std::ofstream(echoArgs) << "#!/bin/sh\n"
-                               "out=\"$0.out\"\n"
-                               "pwd > \"$out.tmp\"\n"
-                               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
-                               "mv \"$out.tmp\" \"$out\"\n";
-    fs::permissions(echoArgs, fs::perms::owner_all);
-  }
-
-  // What the started program wrote, once it has finished (empty after 5 s without it).
-  static std::string waitForOutput(const fs::path& file) {
-    for (int i = 0; i < 500 && !fs::exists(file); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    echoArgs = WriteEchoProgram(folder / "echo args.sh");
   }
 
   fs::path folder;
@@ -53,14 +35,14 @@ TEST_F(ProcessStartTest, ArgumentsReachTheProgramLiterallyWithoutAShell) {
                                {"one two", "$(touch pwned)", "a;b", "*", "\"q\""},
                                (folder / "work dir").string());
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(waitForOutput(echoArgs.string() + ".out"),
+  EXPECT_EQ(WaitForFile(echoArgs.string() + ".out"),
             (folder / "work dir").string() + "\none two\n$(touch pwned)\na;b\n*\n\"q\"\n");
   EXPECT_FALSE(fs::exists(folder / "work dir" / "pwned"));
 }
 
 TEST_F(ProcessStartTest, BareNameIsLookedUpInPath) {
   ASSERT_GT(ProcessStart("sh", {"-c", "echo found > marker.tmp && mv marker.tmp marker"}, folder.string()), 0);
-  EXPECT_EQ(waitForOutput(folder / "marker"), "found\n");
+  EXPECT_EQ(WaitForFile(folder / "marker"), "found\n");
 }
 
 TEST_F(ProcessStartTest, FailuresAnswerZero) {

@@ -5,12 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "console/suite_ini.h"
+#include "support/echo_program.h"
 
 namespace fs = std::filesystem;
 
@@ -34,31 +33,10 @@ class ProgramTest : public ::testing::Test {
   fs::path home;
 };
 
-// A program that records where it ran and its arguments, one per line.
-fs::path writeEchoProgram(const fs::path& file) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << "#!/bin/sh\n"
-                         "out=\"$0.out\"\n"
-                         "pwd > \"$out.tmp\"\n"
-                         "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
-                         "mv \"$out.tmp\" \"$out\"\n";
-  fs::permissions(file, fs::perms::owner_all);
-  return file;
-}
-
-std::string waitForOutput(const fs::path& program) {
-  const fs::path file = program.string() + ".out";
-  for (int i = 0; i < 500 && !fs::exists(file); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string waitForOutput(const fs::path& program) { return WaitForFile(program.string() + ".out"); }
 
 TEST_F(ProgramTest, RunProgramPutsTheOptionsOfAQuotedPathBeforeTheParameters) {
-  const fs::path echo = writeEchoProgram(home / "media player" / "play it");
+  const fs::path echo = WriteEchoProgram(home / "media player" / "play it");
   const std::string work = (home / "root").string();
   ASSERT_GT(RunProgram("  \"" + echo.string() + "\"  -q --loud ", work,
                        "\"/tmp/msg \xE9 1.mp3\" second", 1),
@@ -67,19 +45,19 @@ TEST_F(ProgramTest, RunProgramPutsTheOptionsOfAQuotedPathBeforeTheParameters) {
 }
 
 TEST_F(ProgramTest, RunProgramUsesAnUnquotedProgramTextWhole) {
-  const fs::path echo = writeEchoProgram(home / "media player" / "play it");
+  const fs::path echo = WriteEchoProgram(home / "media player" / "play it");
   ASSERT_GT(RunProgram(" " + echo.string() + " ", "", "a.mp3", 1), 0);
   EXPECT_EQ(waitForOutput(echo), fs::current_path().string() + "\na.mp3\n");
 }
 
 TEST_F(ProgramTest, RunProgramFindsAProgramWrittenWithADrive) {
-  const fs::path echo = writeEchoProgram(home / "root" / "kalimu" / "sonareta.exe");
+  const fs::path echo = WriteEchoProgram(home / "root" / "kalimu" / "sonareta.exe");
   ASSERT_GT(RunProgram("c:\\kalimu\\sonareta.exe", ".", "x.mp3", 1), 0);
   EXPECT_EQ(waitForOutput(echo), fs::current_path().string() + "\nx.mp3\n");
 }
 
 TEST_F(ProgramTest, RunProgramFailsWithoutStartingAnything) {
-  const fs::path echo = writeEchoProgram(home / "media player" / "play it");
+  const fs::path echo = WriteEchoProgram(home / "media player" / "play it");
   // An opening quote that is never closed stays part of the program's name.
   EXPECT_EQ(RunProgram("\"" + echo.string(), "", "a.mp3", 1), 0);
   EXPECT_EQ(RunProgram("\"" + echo.string() + "\"", (home / "no such dir").string(), "", 1), 0);
