@@ -7,6 +7,7 @@
 #   e2e_home                      # TECORA_ROOT, XDG_CONFIG_HOME ... under $TECORA_TEST_SCRATCH
 #   e2e_launch "$FOLIMO_BIN"      # runs in the background; $E2E_PID
 #   e2e_wait_window "Folimo Kel"  # $E2E_WINDOW, focused
+#   (e2e_start_program "$FOLIMO_BIN" does the four lines above for the program's main menu)
 #   e2e_keys F1 Escape s          # xdotool key names, one key press each
 #   e2e_type "é"                  # text, typed through a remapped keycode when needed
 #   e2e_expect_exit 0
@@ -78,6 +79,17 @@ e2e_launch() {
   [ -x "$1" ] || e2e_fail "program $1 does not exist"
   "$@" &
   E2E_PID=$!
+}
+
+# The program as a new user starts it, with a fresh X server and home, and its main menu's
+# window focused. Every prompt drops the keys typed ahead of it, as a user waits for the beep:
+# with sound that ends at once, each key a test types finds its prompt waiting.
+e2e_start_program() {
+  e2e_start_x
+  e2e_home
+  export TECORA_AUDIO=instant
+  e2e_launch "$1"
+  e2e_wait_window "Folimo Kel Desconhecido"
 }
 
 # Waits (10 s at most) for a window whose title contains the text, and gives it the focus.

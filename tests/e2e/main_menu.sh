@@ -6,13 +6,7 @@
 . "$(dirname "$0")/e2e.sh"
 program=$1
 
-e2e_start_x
-e2e_home
-# Every pass of the menu drops the keys typed ahead of its prompt, as a user hears the beep
-# before the next key: with sound that ends at once, each key below finds the prompt waiting.
-export TECORA_AUDIO=instant
-e2e_launch "$program"
-e2e_wait_window "Folimo Kel Desconhecido"
+e2e_start_program "$program"
 e2e_expect_title "Folimo Kel Desconhecido"
 set -- $(e2e_window_size)
 # Xvfb's 1280 x 800 screen gives 16 x 31-pixel cells: 80 x 25 of them fit.

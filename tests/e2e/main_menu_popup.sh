@@ -6,13 +6,7 @@
 . "$(dirname "$0")/e2e.sh"
 program=$1
 
-e2e_start_x
-e2e_home
-# Each prompt drops the keys typed ahead of it, as a user waits for the beep: with sound that
-# ends at once every key below finds its prompt waiting.
-export TECORA_AUDIO=instant
-e2e_launch "$program"
-e2e_wait_window "Folimo Kel Desconhecido"
+e2e_start_program "$program"
 sleep 1
 
 e2e_keys Down
