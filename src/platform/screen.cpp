@@ -39,7 +39,18 @@ bool videoStarted() {
   // would cost a third of a second at start (a software GL on many desktops) and gain nothing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   FontPrepare();  // the font configuration loads while the display connection is made
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // With no display SDL falls back to a window nobody sees and no key reaches: that is no
+  // window, unless it was asked for by name (as the tests do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+  const bool invisible = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  if (invisible && (wanted == nullptr || SDL_strcasecmp(wanted, driver) != 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetError("no display can be reached (DISPLAY or WAYLAND_DISPLAY)");
+    return false;
+  }
+  return true;
 }
 
 SDL_Color colourOf(ScreenRgb rgb) { return SDL_Color{rgb.red, rgb.green, rgb.blue, 255}; }
