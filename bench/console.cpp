@@ -1,12 +1,13 @@
 // The console's hot paths: a full repaint of the 80 x 25 window from the planes, and writing a
-// screen of text that scrolls. Runs on SDL's dummy video driver unless SDL_VIDEODRIVER is set,
-// with a throw-away home so that no real settings are read.
+// screen of text that scrolls, each shown on the window. Runs on SDL's dummy video driver unless
+// SDL_VIDEODRIVER is set, with a throw-away home so that no real settings are read.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "console/window.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -36,7 +37,11 @@ void openConsole() {
 
 void FullRepaint(benchmark::State& state) {
   openConsole();
-  for (auto _ : state) ConsoleRepaint();
+  // Shown every time: writes within a frame of each other are otherwise shown once.
+  for (auto _ : state) {
+    ConsoleRepaint();
+    ScreenFlush();
+  }
 }
 BENCHMARK(FullRepaint)->Unit(benchmark::kMicrosecond);
 
@@ -47,7 +52,10 @@ void WriteScreenWithScrolling(benchmark::State& state) {
     screen += "Linha " + std::to_string(row) + ": " + std::string(60, static_cast<char>('a' + row % 26)) + "\r\n";
   }
   ConsoleGotoXY(1, ConsoleRows);
-  for (auto _ : state) ConsoleWriteText(screen.data(), screen.size());
+  for (auto _ : state) {
+    ConsoleWriteText(screen.data(), screen.size());
+    ScreenFlush();
+  }
 }
 BENCHMARK(WriteScreenWithScrolling)->Unit(benchmark::kMicrosecond);
 
