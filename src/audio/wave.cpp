@@ -11,6 +11,7 @@
 #include "console/suite_ini.h"
 #include "platform/audio_out.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -46,24 +47,10 @@ std::uint32_t le32(const std::uint8_t* p) {
 }
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-
 bool chunkIs(const std::uint8_t* bytes, std::string_view name) {
-  return sameName(std::string_view(reinterpret_cast<const char*>(bytes), 4), name);
+  return EqualIgnoringCase(std::string_view(reinterpret_cast<const char*>(bytes), 4), name);
 }
 
-std::string trimmed(std::string_view text) {
-  auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
 
 void start() {
   if (started) return;
@@ -141,14 +128,13 @@ int playOpenFile(std::FILE* file) {
   return result;
 }
 
-// The same name in the "rapido" folder beside the file, or empty.
+// The same name in the "rapido" folder beside the file.
 std::string fastVersion(std::string_view name) {
   auto slash = name.find_last_of("\\/");
   std::string_view folder = slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
   std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
   char separator = slash == std::string_view::npos ? '\\' : name[slash];
-  std::string candidate = std::string(folder) + "rapido" + separator + std::string(file);
-  return FileExists(candidate) ? candidate : std::string();
+  return std::string(folder) + "rapido" + separator + std::string(file);
 }
 
 }  // namespace
@@ -164,21 +150,17 @@ int WavePlayFile(std::string_view name) {
     WaveStop();
     return 0;
   }
-  if (fastMode) {
-    std::string fast = fastVersion(name);
-    if (!fast.empty()) {
-      fastMode = false;
-      int result = WavePlayFile(fast);
-      fastMode = true;
-      return result;
-    }
-  }
-  std::FILE* file = std::fopen(NativeReadPath(name).c_str(), "rb");
+  // In fast mode a recording of its own in "rapido" plays as it is, without the fast cut.
+  std::FILE* file = fastMode ? std::fopen(NativeReadPath(fastVersion(name)).c_str(), "rb") : nullptr;
+  const bool fastRecording = file != nullptr;
+  if (!fastRecording) file = std::fopen(NativeReadPath(name).c_str(), "rb");
   if (file == nullptr) return -1;
+  if (fastRecording) fastMode = false;
   int result = playOpenFile(file);
   std::fclose(file);
   if (!noWait)
     while (WaveBusy()) ConsoleWaitMessage();
+  if (fastRecording) fastMode = true;
   return result;
 }
 
@@ -333,13 +315,19 @@ std::string WaveDeviceName(int number) { return AudioOutDeviceName(number); }
 std::vector<std::string> WaveDeviceList() {
   std::vector<std::string> names;
   for (int i = 0, count = AudioOutDeviceCount(); i < count; ++i)
-    names.push_back(trimmed(AudioOutDeviceName(i)));
+    names.emplace_back(TrimBlanks(AudioOutDeviceName(i)));
   return names;
 }
 
 bool WaveDeviceFind(std::string_view name, int& number) {
-  for (int i = 0, count = AudioOutDeviceCount(); i < count; ++i) {
-    if (sameName(trimmed(AudioOutDeviceName(i)), name)) {
+  // The default output first: naming it needs no count, so the usual choice does not start the
+  // sound system.
+  if (EqualIgnoringCase(TrimBlanks(AudioOutDeviceName(0)), name)) {
+    number = 0;
+    return true;
+  }
+  for (int i = 1, count = AudioOutDeviceCount(); i < count; ++i) {
+    if (EqualIgnoringCase(TrimBlanks(AudioOutDeviceName(i)), name)) {
       number = i;
       return true;
     }

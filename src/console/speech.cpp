@@ -95,7 +95,7 @@ void readRateSettings() {
 }
 
 void pause(int milliseconds) {
-  SpeechTraceNote("pause " + std::to_string(milliseconds));
+  SpeechTraceNote("pause", std::to_string(milliseconds));
   for (int step = 0; step < milliseconds / static_cast<int>(pauseStep); ++step)
     if (!ConsoleKeyPressed()) ConsoleDelay(pauseStep);
 }
@@ -115,7 +115,7 @@ void speakWords(std::string_view piece) {
     SpeakSpelled(word);
     return;
   }
-  SpeechTraceNote("word " + word);
+  SpeechTraceNote("word", word);
   phonemeText = DiphoneTranscribe(piece.substr(0, transcriptionLimit));
   DiphoneSpeak(phonemeText);
 }
@@ -274,7 +274,7 @@ void SpeechDone() {
 }
 
 void SpeakText(std::string_view text) {
-  SpeechTraceNote("text " + std::string(text));
+  SpeechTraceNote("text", text);
   speakBuiltIn(text);
 }
 
@@ -293,11 +293,16 @@ void SpeakNumber(long number) { SpeakWrite(std::to_string(number)); }
 void SpeakChar(std::uint8_t character) {
   SpeechWaitDone();
   if ((character >= 1 && character <= 11) || (character >= 13 && character <= 31)) return;
-  std::string key = "_" + std::to_string(character);
-  std::string folder = DiphoneLettersFolder();
-  if (!FileExists(folder + key + ".wav")) key = "_unknown";
-  SpeechTraceNote("sound " + key);
-  WavePlayFile(folder + key + ".wav");
+  const std::string folder = DiphoneLettersFolder();
+  const std::string key = "_" + std::to_string(character);
+  // Played straight away: whether the recording exists is asked only when it would not play.
+  const std::string path = folder + key + ".wav";
+  if (WavePlayFile(path) == -1 && !FileExists(path)) {
+    SpeechTraceNote("sound", "_unknown");
+    WavePlayFile(folder + "_unknown.wav");
+    return;
+  }
+  SpeechTraceNote("sound", key);
 }
 
 void SpeakSpelled(std::string_view text) {
@@ -319,7 +324,7 @@ std::string soundKeyPath(std::string_view name) {
 
 void PlaySoundKey(std::string_view name) {
   SpeechWaitDone();
-  SpeechTraceNote("sound " + std::string(name));
+  SpeechTraceNote("sound", name);
   WavePlayFile(soundKeyPath(name));
 }
 
@@ -356,7 +361,7 @@ void PlayDtmf(std::string_view text) {
   for (char c : UpperText(text)) {
     if (c == '#' || c == '*' || isDigit(c)) {
       std::string key = std::string("dtmf_") + (c == '*' ? 'X' : c);
-      SpeechTraceNote("sound " + key);
+      SpeechTraceNote("sound", key);
       WavePlayFile(DiphoneLettersFolder() + key + ".wav");
       waitWhileBusy();
       ConsoleDelay(100);
@@ -516,9 +521,14 @@ std::vector<std::string> SpeechTrace() {
   return traceEntries;
 }
 
-void SpeechTraceNote(std::string_view entry) {
+void SpeechTraceNote(std::string_view kind) {
   std::lock_guard lock(traceMutex);
-  if (tracing) traceEntries.emplace_back(entry);
+  if (tracing) traceEntries.emplace_back(kind);
+}
+
+void SpeechTraceNote(std::string_view kind, std::string_view detail) {
+  std::lock_guard lock(traceMutex);
+  if (tracing) traceEntries.push_back(std::string(kind) + ' ' + std::string(detail));
 }
 
 std::string UpperText(std::string_view text) {

@@ -69,7 +69,9 @@ bool SpeechEngineStarted();
 void SpeechTraceStart();
 void SpeechTraceStop();
 std::vector<std::string> SpeechTrace();
-void SpeechTraceNote(std::string_view entry);  // adds an entry while tracing is on
+// Adds the entry "kind" or "kind detail" while tracing is on; nothing is built otherwise.
+void SpeechTraceNote(std::string_view kind);
+void SpeechTraceNote(std::string_view kind, std::string_view detail);
 
 // Text functions (Windows-1252).
 std::string UpperText(std::string_view text);

@@ -134,7 +134,7 @@ int sdlOpen(int device, int rate, int bits, int channels) {
   if (!sdlReady()) return AudioOutErrorGeneral;
   const char* name = nullptr;
   if (device != -1) {
-    if (device < 0 || device >= sdlDeviceCount()) return AudioOutErrorBadDevice;
+    if (device < 0 || (device > 0 && device >= sdlDeviceCount())) return AudioOutErrorBadDevice;
     name = sdlListedName(device);
   }
   SDL_AudioSpec wanted{};

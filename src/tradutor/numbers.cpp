@@ -71,7 +71,7 @@ void playJoined() {
 void appendRecording(const std::string& key) {
   std::FILE* file = std::fopen(NativeReadPath(DiphoneLettersFolder() + key + ".wav").c_str(), "rb");
   if (file == nullptr) return;
-  SpeechTraceNote("sound " + key);
+  SpeechTraceNote("sound", key);
   std::fseek(file, 0, SEEK_END);
   long size = std::ftell(file);
   if (size > static_cast<long>(headerSize) && std::fseek(file, headerSize, SEEK_SET) == 0) {
