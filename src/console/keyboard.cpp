@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "console/braille_keys.h"
+#include "console/speech.h"
 #include "console/window.h"
 #include "platform/events.h"
 #include "platform/screen.h"
@@ -191,10 +192,6 @@ void playTone(std::uint16_t frequency) {
   ConsoleToneStop();
 }
 
-void putLe(std::uint8_t* at, std::uint32_t value, int count) {
-  for (int i = 0; i < count; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 }  // namespace
 
 bool ConsoleKeyPressed() {
@@ -314,18 +311,7 @@ std::vector<std::uint8_t> ConsoleToneImage(std::uint16_t frequency) {
     if (start > 0) image[static_cast<std::size_t>(44 + start - 1)] = Silence;
     dataLength = static_cast<std::uint32_t>(start);
   }
-  std::copy_n("RIFF", 4, image.begin());
-  putLe(&image[4], dataLength + 36, 4);
-  std::copy_n("WAVEfmt ", 8, image.begin() + 8);
-  putLe(&image[16], 16, 4);
-  putLe(&image[20], 1, 2);          // PCM
-  putLe(&image[22], 1, 2);          // mono
-  putLe(&image[24], ToneRate, 4);   // samples per second
-  putLe(&image[28], ToneRate, 4);   // bytes per second
-  putLe(&image[32], 1, 2);          // block alignment
-  putLe(&image[34], 8, 2);          // bits per sample
-  std::copy_n("data", 4, image.begin() + 36);
-  putLe(&image[40], dataLength, 4);
+  MakeWavHeader(image.data(), dataLength, ToneRate, 1, 8);
   return image;
 }
 
