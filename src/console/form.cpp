@@ -11,6 +11,7 @@
 #include "console/speech.h"
 #include "console/widget_text.h"
 #include "console/window.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -125,12 +126,6 @@ std::uint8_t editField(int index) {
   return key;
 }
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The leading digits as a number, 0 when there are none; too many digits give the largest one.
 int leadingNumber(const std::string& text) {
   long long number = 0;
@@ -145,9 +140,9 @@ void storeValues() {
   for (TCampo& field : fields) {
     switch (field.kind) {
       case FieldKind::Text: *field.text = field.value.substr(0, storedTextLength); break;
-      case FieldKind::Integer: *field.integer = leadingNumber(trimmed(field.value)); break;
+      case FieldKind::Integer: *field.integer = leadingNumber(std::string(TrimBlanks(field.value))); break;
       case FieldKind::YesNo: {
-        const std::string value = trimmed(field.value);
+        const std::string value(TrimBlanks(field.value));
         if (!value.empty()) *field.yesNo = UpperText(value.substr(0, 1)) != "N";
         break;
       }

@@ -7,6 +7,7 @@
 
 #include "console/suite_ini.h"
 #include "platform/ini.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -25,16 +26,8 @@ bool isYes(const std::string& value) {
   return !value.empty() && std::toupper(static_cast<unsigned char>(value[0])) == 'S';
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 bool isWholeNumber(std::string_view text) {
-  text = trimmed(text);
+  text = TrimBlanks(text);
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
   return !text.empty() && std::all_of(text.begin(), text.end(),
                                       [](char c) { return c >= '0' && c <= '9'; });
@@ -59,7 +52,7 @@ void readColourMap(const std::string& list, std::array<std::uint8_t, 16>& map) {
     const std::size_t comma = rest.find(',');
     const std::string_view entry = rest.substr(0, comma);
     if (!isWholeNumber(entry)) {
-      map[i] = paletteEntry(digitsValue(trimmed(entry)));
+      map[i] = paletteEntry(digitsValue(TrimBlanks(entry)));
       return;
     }
     map[i] = paletteEntry(SettingNumber(entry));
@@ -80,7 +73,7 @@ int fontSize(const std::string& value, int fallback, bool zeroAllowed) {
 }  // namespace
 
 long SettingNumber(std::string_view value) {
-  value = trimmed(value);
+  value = TrimBlanks(value);
   if (!isWholeNumber(value)) return digitsValue(value);
   const bool negative = value[0] == '-';
   if (value[0] == '-' || value[0] == '+') value.remove_prefix(1);

@@ -10,6 +10,7 @@
 #include "mail/tls_library.h"
 #include "mail/tls_session.h"
 #include "platform/socket.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -25,10 +26,8 @@ bool started = false;
 
 // "TIMEOUT_REDE" counts only when it is a whole number; anything else keeps the default.
 int configuredWaitMicros() {
-  std::string text = SuiteIniRead("TECORA", "TIMEOUT_REDE");
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return DefaultWaitMicros;
-  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  const std::string setting = SuiteIniRead("TECORA", "TIMEOUT_REDE");
+  const std::string_view text = TrimBlanks(setting);
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < 0) return DefaultWaitMicros;
