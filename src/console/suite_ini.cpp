@@ -45,8 +45,10 @@ std::string SuiteIniFolder() {
   return folder;
 }
 
+std::string SuiteIniPath() { return SuiteIniFolder() + "\\" + std::string(IniName); }
+
 std::string SuiteIniRead(std::string_view section, std::string_view key) {
-  std::string value = IniReadString(SuiteIniFolder() + "\\" + std::string(IniName), section, key);
+  std::string value = IniReadString(SuiteIniPath(), section, key);
   if (value.empty() && legacyMode) value = IniReadString(systemIniPath(), section, key);
   if (pgmTecoraDepth > 0) return value;
   for (int expansions = 0; expansions < MaxExpansions; ++expansions) {
@@ -62,7 +64,7 @@ std::string SuiteIniRead(std::string_view section, std::string_view key) {
 }
 
 void SuiteIniWrite(std::string_view section, std::string_view key, std::string_view value) {
-  IniWriteString(SuiteIniFolder() + "\\" + std::string(IniName), section, key, value);
+  IniWriteString(SuiteIniPath(), section, key, value);
   if (legacyMode && FileExists(systemIniPath())) {
     IniWriteString(systemIniPath(), section, key, value);
   }

@@ -6,6 +6,8 @@
 #include <string_view>
 
 std::string SuiteIniFolder();  // without a trailing separator
+// The settings file itself: "Tecora.ini" in that folder.
+std::string SuiteIniPath();
 std::string SuiteIniRead(std::string_view section, std::string_view key);
 void SuiteIniWrite(std::string_view section, std::string_view key, std::string_view value);
 void SuiteIniSetLegacyMode(bool on);  // set by the speech front-end from "LEGADO"

@@ -16,11 +16,13 @@ constexpr std::size_t ValueLength = 79;
 constexpr int LargestFont = 200;
 constexpr int SmallestFont = 6;
 
-std::string iniFile() { return SuiteIniFolder() + "\\Tecora.ini"; }
-
-std::string read(std::string_view section, std::string_view key, std::string_view fallback) {
-  return IniReadString(iniFile(), section, key, fallback, ValueLength);
-}
+// The settings file's place is found once for all the keys read.
+struct Reader {
+  std::string file = SuiteIniPath();
+  std::string operator()(std::string_view section, std::string_view key, std::string_view fallback) const {
+    return IniReadString(file, section, key, fallback, ValueLength);
+  }
+};
 
 bool isYes(const std::string& value) {
   return !value.empty() && std::toupper(static_cast<unsigned char>(value[0])) == 'S';
@@ -82,6 +84,7 @@ long SettingNumber(std::string_view value) {
 }
 
 VideoSettings VideoSettingsRead(int workWidth, int workHeight, const ConsoleFontSpec& preset) {
+  const Reader read;
   VideoSettings settings;
   for (std::size_t i = 0; i < settings.colourMap.size(); ++i) {
     settings.colourMap[i] = static_cast<std::uint8_t>(i);

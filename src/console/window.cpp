@@ -153,7 +153,7 @@ void ConsoleOpen() {
   fontSpec = settings.font;
   attribute = settings.attribute;
   if (title.empty()) title = executableTitle();
-  if (!ScreenOpen(title, ScreenFont{fontSpec.face, fontSpec.height, fontSpec.width, fontSpec.weight},
+  if (!ScreenOpen(title, ScreenFont{fontSpec.face, fontSpec.height, fontSpec.width, fontSpec.weight}, work,
                   ConsoleColumns, ConsoleRows, 16, 4, settings.startMaximized)) {
     // Without its window the program could neither show anything nor read a key.
     std::fprintf(stderr, "N\u00e3o foi poss\u00edvel abrir a janela: %s\n", ScreenOpenError().c_str());

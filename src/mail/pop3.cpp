@@ -131,7 +131,7 @@ void waitForEnter() {
 
 std::string ProviderDomain() {
   // A missing key gives the built-in provider; a key written empty switches the rule off.
-  if (!IniHasKey(SuiteIniFolder() + "\\Tecora.ini", "FOLIMO", "DOMINIORECENT")) {
+  if (!IniHasKey(SuiteIniPath(), "FOLIMO", "DOMINIORECENT")) {
     return std::string(DefaultProviderDomain);
   }
   return SuiteIniRead("FOLIMO", "DOMINIORECENT");

@@ -175,7 +175,7 @@ ScreenSize ScreenWorkArea() {
   return ScreenSize{bounds.w, bounds.h};
 }
 
-bool ScreenOpen(std::string_view title, const ScreenFont& wanted, int columns, int rows,
+bool ScreenOpen(std::string_view title, const ScreenFont& wanted, ScreenSize work, int columns, int rows,
                 int minColumns, int minRows, bool maximized) {
   if (window != nullptr) return true;
   if (!videoStarted() || (TTF_WasInit() == 0 && TTF_Init() != 0)) {
@@ -187,7 +187,6 @@ bool ScreenOpen(std::string_view title, const ScreenFont& wanted, int columns, i
     ScreenClose();
     return false;
   }
-  const ScreenSize work = ScreenWorkArea();
   const int width = std::min(columns * metrics.cellWidth, work.width);
   const int height = std::min(rows * metrics.cellHeight, work.height);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;

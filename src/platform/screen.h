@@ -30,9 +30,9 @@ struct ScreenSize {
 // subsystem if needed. 1024 x 768 when the display cannot tell.
 ScreenSize ScreenWorkArea();
 // Creates the window for columns x rows cells of the font, sized to the grid but never beyond the
-// work area, resizable down to minColumns x minRows cells. false when the window or the font
-// cannot be made.
-bool ScreenOpen(std::string_view title, const ScreenFont& font, int columns, int rows,
+// work area (as ScreenWorkArea gave it), resizable down to minColumns x minRows cells. false when
+// the window or the font cannot be made.
+bool ScreenOpen(std::string_view title, const ScreenFont& font, ScreenSize work, int columns, int rows,
                 int minColumns, int minRows, bool maximized);
 void ScreenClose();  // destroys window and font; safe when not open
 bool ScreenIsOpen();
