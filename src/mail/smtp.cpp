@@ -89,9 +89,9 @@ bool copyBase64(std::string_view soundFile, std::ostream& out) {
   std::string text = MakeTempName("txt");
   if (text.empty()) return false;
   bool encoded = Base64EncodeFile(soundFile, text);
+  // The encoder already ends every line with CR LF: the text goes into the message as it is.
   std::ifstream in(NativeReadPath(text), std::ios::binary);
-  std::string line;
-  while (encoded && readLine(in, line)) out << line << "\r\n";
+  if (encoded && in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
   removeFile(text);
   return encoded;
 }

@@ -75,16 +75,23 @@ void putLE(std::string& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
 }
 
-// A running voice maps the data file: a new one is put in place whole, never written over.
-void replaceFile(const fs::path& path, const std::string& bytes) {
+// A running voice maps the data file: a new one is put in place whole, never written over, and
+// a file that could not be written whole replaces nothing.
+bool replaceFile(const fs::path& path, const std::string& bytes) {
   fs::path fresh = path;
   fresh += ".new";
-  std::ofstream(fresh, std::ios::binary) << bytes;
-  fs::rename(fresh, path);
+  std::ofstream out(fresh, std::ios::binary);
+  out << bytes;
+  out.close();
+  if (!out) return false;
+  std::error_code error;
+  fs::rename(fresh, path, error);
+  return !error;
 }
 
 // Index records in the set's order, which is the length-prefixed name order the voice searches.
-void writeDatabase(const fs::path& folder, const std::set<std::string>& units) {
+// The index is written last: the build takes it as the sign that the database is complete.
+bool writeDatabase(const fs::path& folder, const std::set<std::string>& units) {
   std::string index, data;
   for (const std::string& name : units) {
     if (name.empty() || name[0] != '$') continue;
@@ -100,8 +107,7 @@ void writeDatabase(const fs::path& folder, const std::set<std::string>& units) {
     putLE(index, static_cast<std::uint32_t>(data.size()), 4);
     data.append(samples.begin(), samples.end());
   }
-  replaceFile(folder / "DIFONES2.IND", index);
-  replaceFile(folder / "DIFONES2.DIF", data);
+  return replaceFile(folder / "DIFONES2.DIF", data) && replaceFile(folder / "DIFONES2.IND", index);
 }
 
 }  // namespace
@@ -162,7 +168,10 @@ int main(int argc, char** argv) {
   }
   for (const std::string& name : units)
     if (name[0] == '_' && !made.count(name)) faults.faults.push_back("no recording " + name);
-  writeDatabase(diphones, units);
+  if (!writeDatabase(diphones, units)) {
+    std::cerr << "voicepack: cannot write the unit database in " << diphones << "\n";
+    return 1;
+  }
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << "voicepack: " << made.size() << " characters, " << SnippetTexts().size() << " snippets, "
