@@ -134,26 +134,38 @@ bool loadFont(const ScreenFont& wanted) {
 // Control bytes and the blank show as background alone.
 bool isBlankCell(std::uint8_t character) { return character <= 32; }
 
+// The font drawn at factor times the cell size, opened when first asked for.
+TTF_Font* fontAt(int factor) {
+  if (factor == 1) return font;
+  auto found = scaledFonts.find(factor);
+  if (found == scaledFonts.end()) found = scaledFonts.emplace(factor, openSized(factor)).first;
+  return found->second;
+}
+
+// One character cell, factor times the normal size, drawn once for each character, colour pair
+// and factor.
 SDL_Surface* cellImage(std::uint8_t character, ScreenRgb text, ScreenRgb background,
-                       const SDL_PixelFormat* format) {
+                       const SDL_PixelFormat* format, int factor = 1) {
   if (format->format != cachedFormat) {
     clearCellCache();
     cachedFormat = format->format;
   }
-  const std::uint64_t key = std::uint64_t{character} << 48 |
+  const std::uint64_t key = std::uint64_t(factor & 0xFF) << 56 | std::uint64_t{character} << 48 |
                             std::uint64_t{text.red} << 40 | std::uint64_t{text.green} << 32 |
                             std::uint64_t{text.blue} << 24 | std::uint64_t{background.red} << 16 |
                             std::uint64_t{background.green} << 8 | background.blue;
   const auto found = cellCache.find(key);
   if (found != cellCache.end()) return found->second;
-  SDL_Surface* cell = SDL_CreateRGBSurfaceWithFormat(0, metrics.cellWidth, metrics.cellHeight,
+  TTF_Font* face = fontAt(factor);
+  if (face == nullptr) return nullptr;
+  SDL_Surface* cell = SDL_CreateRGBSurfaceWithFormat(0, metrics.cellWidth * factor, metrics.cellHeight * factor,
                                                      format->BitsPerPixel, format->format);
   if (cell == nullptr) return nullptr;
   SDL_FillRect(cell, nullptr, SDL_MapRGB(cell->format, background.red, background.green, background.blue));
   // The unassigned positions of the code page have no character and show as blanks.
   const std::string utf8 = Utf8FromCp1252(std::string(1, static_cast<char>(character)));
   if (!utf8.empty()) {
-    SDL_Surface* glyph = TTF_RenderUTF8_Shaded(font, utf8.c_str(), colourOf(text), colourOf(background));
+    SDL_Surface* glyph = TTF_RenderUTF8_Shaded(face, utf8.c_str(), colourOf(text), colourOf(background));
     if (glyph != nullptr) {
       SDL_Rect target{metrics.overhang, 0, glyph->w, glyph->h};
       SDL_BlitSurface(glyph, nullptr, cell, &target);
@@ -291,25 +303,17 @@ bool ScreenScrollUp(int left, int top, int right, int bottom) {
 void ScreenDrawScaledText(int x, int y, int factor, std::string_view text, ScreenRgb textColour,
                           ScreenRgb background) {
   SDL_Surface* surface = windowSurface();
-  if (surface == nullptr || factor < 1 || text.empty()) return;
-  auto found = scaledFonts.find(factor);
-  if (found == scaledFonts.end()) found = scaledFonts.emplace(factor, openSized(factor)).first;
-  TTF_Font* scaled = found->second;
-  if (scaled == nullptr) return;
+  if (surface == nullptr || factor < 1 || factor > 255 || text.empty() || fontAt(factor) == nullptr) return;
   const int cellWidth = metrics.cellWidth * factor;
   SDL_Rect area{x, y, cellWidth * static_cast<int>(text.size()), metrics.cellHeight * factor};
   SDL_FillRect(surface, &area, SDL_MapRGB(surface->format, background.red, background.green, background.blue));
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto character = static_cast<std::uint8_t>(text[i]);
-    if (character <= 32) continue;
-    const std::string utf8 = Utf8FromCp1252(text.substr(i, 1));
-    if (utf8.empty()) continue;
-    SDL_Surface* glyph = TTF_RenderUTF8_Shaded(scaled, utf8.c_str(), colourOf(textColour), colourOf(background));
-    if (glyph == nullptr) continue;
-    SDL_Rect place{x + static_cast<int>(i) * cellWidth, y, std::min(glyph->w, cellWidth), glyph->h};
-    SDL_Rect source{0, 0, place.w, glyph->h};
-    SDL_BlitSurface(glyph, &source, surface, &place);
-    SDL_FreeSurface(glyph);
+    if (isBlankCell(character)) continue;
+    if (SDL_Surface* cell = cellImage(character, textColour, background, surface->format, factor)) {
+      SDL_Rect place{x + static_cast<int>(i) * cellWidth, y, cell->w, cell->h};
+      SDL_BlitSurface(cell, nullptr, surface, &place);
+    }
   }
   markDirty(area);
   overlay = true;
