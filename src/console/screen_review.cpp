@@ -7,6 +7,7 @@
 #include "console/keyboard.h"
 #include "console/magnifier.h"
 #include "console/speech.h"
+#include "console/widget_text.h"
 #include "console/window.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::string searchText;  // kept from one search, and one review, to the next
 constexpr std::string_view accentedLetters =
     "\xE0\xE1\xE2\xE3\xE7\xE9\xEA\xED\xF1\xF3\xF4\xF5\xFA\xC0\xC1\xC2\xC3\xC7\xC9\xCA\xCD\xD1\xD3\xD4\xD5\xDA";
 constexpr std::string_view regionSeparators = "!:?|";
-constexpr std::string_view unpronounceable = "BCDFGHJKLMNPQRSTVWXYZ";
+constexpr std::string_view reviewConsonants = "BCDFGHJKLMNPQRSTVWXYZ";
 
 char charAt(int c, int r) {
   if (r < 1 || r > lastRow || c < 1 || c > lastColumn) return ' ';
@@ -33,19 +34,12 @@ std::uint8_t attrAt(int c, int r) {
   return ConsoleAttrAt(c, r);
 }
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isWordChar(char c) {
-  return isAsciiLetter(c) || (c >= '0' && c <= '9') || accentedLetters.find(c) != std::string_view::npos;
+  return WidgetIsAsciiLetter(c) || WidgetIsDigit(c) || accentedLetters.find(c) != std::string_view::npos;
 }
 bool isSeparator(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return regionSeparators.find(c) != std::string_view::npos || (byte >= 176 && byte <= 223);
-}
-bool onlyConsonants(std::string_view piece) {
-  return std::all_of(piece.begin(), piece.end(), [](char c) {
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-    return unpronounceable.find(upper) != std::string_view::npos;
-  });
 }
 
 std::string rowText(int r) {
@@ -88,7 +82,7 @@ bool readWord(int limit) {
     piece.assign(static_cast<std::size_t>(std::min(column - first, 3)), piece[0]);
   }
   ConsoleGotoXY(std::min(column, lastColumn), row);
-  if (onlyConsonants(piece))
+  if (WidgetOnlyConsonants(piece, reviewConsonants))
     SpeakSpelled(piece);
   else
     SpeakText(piece);
@@ -237,7 +231,7 @@ void copyScreen() {
   std::string screen;
   screen.reserve(static_cast<std::size_t>(lastRow * (lastColumn + 2)));
   for (int r = 1; r <= lastRow; ++r) {
-    for (char c : rowText(r)) screen.push_back(static_cast<unsigned char>(c) < 32 ? ' ' : c);
+    screen += WidgetDisplayText(rowText(r));
     screen += "\r\n";
   }
   ConsoleCopyText(screen);
@@ -279,7 +273,7 @@ void twoLetterCommand(char first) {
 int firstRowWithLetter(int from, int step) {
   for (int r = from; r >= 1 && r <= lastRow; r += step) {
     const std::string text = rowText(r);
-    if (std::any_of(text.begin(), text.end(), isAsciiLetter)) return r;
+    if (std::any_of(text.begin(), text.end(), WidgetIsAsciiLetter)) return r;
   }
   return 0;
 }
@@ -329,8 +323,8 @@ void extendedKey(std::uint8_t code) {
         break;
       }
       const std::string text = rowText(r);
-      const auto letter = first ? std::find_if(text.begin(), text.end(), isAsciiLetter) - text.begin()
-                                : text.rend() - std::find_if(text.rbegin(), text.rend(), isAsciiLetter) - 1;
+      const auto letter = first ? std::find_if(text.begin(), text.end(), WidgetIsAsciiLetter) - text.begin()
+                                : text.rend() - std::find_if(text.rbegin(), text.rend(), WidgetIsAsciiLetter) - 1;
       row = r;
       column = static_cast<int>(letter) + 1;
       readRow();

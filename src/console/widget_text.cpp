@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::string_view unpronounceable = "BCDFGHJKLMNPQRSTVXZ";
-
 bool isControl(char c) { return static_cast<unsigned char>(c) < 32; }
 
 }  // namespace
@@ -16,10 +14,10 @@ bool WidgetIsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' &&
 
 bool WidgetIsWordLetter(char c) { return WidgetIsAsciiLetter(c) || static_cast<unsigned char>(c) >= 128; }
 
-bool WidgetOnlyConsonants(std::string_view word) {
-  return std::all_of(word.begin(), word.end(), [](char c) {
+bool WidgetOnlyConsonants(std::string_view word, std::string_view consonants) {
+  return std::all_of(word.begin(), word.end(), [consonants](char c) {
     const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-    return unpronounceable.find(upper) != std::string_view::npos;
+    return consonants.find(upper) != std::string_view::npos;
   });
 }
 

@@ -8,9 +8,12 @@ bool WidgetIsDigit(char c);
 bool WidgetIsAsciiLetter(char c);
 // A-Z, a-z and every byte of 128 or more: what the line editor's word moves take as letters.
 bool WidgetIsWordLetter(char c);
-// True when every character is one of the consonants B C D F G H J K L M N P Q R S T V X Z
-// (either case): such a word cannot be pronounced and is spelled.
-bool WidgetOnlyConsonants(std::string_view word);
+// The consonants of an unpronounceable word in the line editor; the screen review also counts
+// W and Y among them.
+constexpr std::string_view WidgetConsonants = "BCDFGHJKLMNPQRSTVXZ";
+// True when every character is one of the consonants (either case): such a word cannot be
+// pronounced and is spelled.
+bool WidgetOnlyConsonants(std::string_view word, std::string_view consonants = WidgetConsonants);
 // The text as a widget shows it: control bytes become blanks, so drawing never moves the cursor.
 std::string WidgetDisplayText(std::string_view text);
 // Outside text made fit for a one-line field: cut at the first line end, tabs become blanks and
