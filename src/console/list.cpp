@@ -17,7 +17,6 @@ constexpr int green = 2;
 
 int left = 1, right = 1, top = 1, bottom = 1;
 std::vector<std::string> texts;
-std::vector<std::string> spokenTexts;  // what is said for each item (the same text)
 std::vector<bool> marks;
 int current = 0;       // 0-based; -1 before the first item, count after the last
 int firstVisible = 0;  // 0-based
@@ -46,7 +45,8 @@ void draw(int textColour, bool speak) {
   const int row = std::clamp(top + current - firstVisible, top, bottom);
   ConsoleGotoXY(left, row);
   if (!speak) return;
-  const std::string spoken = isItem(current) ? spokenTexts[static_cast<std::size_t>(current)] : std::string();
+  // An item is said as it is written.
+  const std::string_view spoken = isItem(current) ? std::string_view(texts[static_cast<std::size_t>(current)]) : std::string_view();
   if (isItem(current) && marks[static_cast<std::size_t>(current)]) SpeechBeep();
   MagnifierShow(spoken, 1);
   ConsoleGotoXY(left, row);
@@ -129,7 +129,6 @@ void ListOpen(int listLeft, int listTop, int listRight, int listBottom) {
   top = std::clamp(listTop, 1, rows);
   bottom = std::clamp(listBottom, top, rows);
   texts.clear();
-  spokenTexts.clear();
   marks.clear();
   current = 0;
   firstVisible = 0;
@@ -138,7 +137,6 @@ void ListOpen(int listLeft, int listTop, int listRight, int listBottom) {
 void ListAdd(std::string_view text) {
   if (count() >= ListMaxItems) return;
   texts.emplace_back(text);
-  spokenTexts.emplace_back(text);
   marks.push_back(false);
 }
 
@@ -205,6 +203,5 @@ void ListItem(int position, std::string& text, bool& marked) {
 
 void ListClose() {
   texts.clear();
-  spokenTexts.clear();
   marks.clear();
 }
