@@ -21,35 +21,17 @@
 #include "mail/tls_library.h"
 #include "mail/tls_session.h"
 #include "support/flow.h"
+#include "support/test_authority.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path scratchRoot() {
-  const char* base = std::getenv("TECORA_TEST_SCRATCH");
-  return fs::path(base ? base : fs::temp_directory_path().string()) / "mail-channel";
-}
 
 std::string shellQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 std::string sourceDir() {
   const char* dir = std::getenv("TECORA_SOURCE_DIR");
   return dir ? dir : ".";
-}
-
-// The certificate authority shared by every test process: made once into a private folder,
-// then renamed into place, so parallel tests never see half of it.
-fs::path authority() {
-  const fs::path dir = scratchRoot() / "ca";
-  if (fs::exists(dir / "unknown.pem")) return dir;
-  const fs::path mine = scratchRoot() / ("ca." + std::to_string(getpid()));
-  const std::string command = "sh " + shellQuoted(sourceDir() + "/tests/peers/ca.sh") + " " + shellQuoted(mine);
-  if (std::system(command.c_str()) != 0) return {};
-  std::error_code error;
-  fs::rename(mine, dir, error);
-  if (error) fs::remove_all(mine);
-  return dir;
 }
 
 std::string hex(const std::string& text) {
@@ -105,7 +87,7 @@ class Channel : public FlowTest {
 
   void SetUp() override {
     FlowTest::SetUp();
-    ca_ = authority();
+    ca_ = SharedTestAuthority();
     ASSERT_FALSE(ca_.empty()) << "tests/peers/ca.sh could not make the test authority";
     setenv("SSL_CERT_FILE", (ca_ / "ca.pem").c_str(), 1);
   }

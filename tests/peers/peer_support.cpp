@@ -14,15 +14,11 @@
 
 #include "platform/paths.h"
 #include "shell/settings.h"
+#include "support/test_authority.h"
 
 extern char** environ;
 
 namespace {
-
-std::string environment(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : fallback;
-}
 
 pid_t spawn(const std::string& script, const std::vector<std::string>& arguments) {
   std::vector<std::string> words;
@@ -133,15 +129,8 @@ std::vector<std::string> ScriptedPeerLog(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path TestAuthority() {
-  static std::filesystem::path folder = [] {
-    std::filesystem::path base = environment("TECORA_TEST_SCRATCH", "/tmp");
-    std::filesystem::path made = base / ("authority-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(made);
-    int code = RunPeerScript("/bin/sh", {std::string(TECORA_PEERS_DIR) + "/ca.sh",
-                                         made.string()});
-    EXPECT_EQ(code, 0) << "ca.sh failed";
-    return made;
-  }();
+  static const std::filesystem::path folder = SharedTestAuthority();
+  EXPECT_FALSE(folder.empty()) << "ca.sh failed";
   ::setenv("SSL_CERT_FILE", (folder / "ca.pem").c_str(), 1);
   return folder;
 }
