@@ -114,10 +114,7 @@ void offerChoices(TCampo& field) {
 std::uint8_t editField(int index) {
   TCampo& field = fields[static_cast<std::size_t>(index - 1)];
   drawField(index, true);
-  if (SoundKeyExists(field.soundKey))
-    PlaySoundKey(field.soundKey);
-  else
-    SpeakText(field.label);
+  if (!PlaySoundKeyIfPresent(field.soundKey)) SpeakText(field.label);
   while (SpeechBusy()) ConsoleWaitMessage();
   SpeakText(field.value);
   std::uint8_t key = FieldEdit(field.value, labelWidth + 1, rowOf(index), field.maxLength, displayWidth(field));

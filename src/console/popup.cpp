@@ -108,15 +108,16 @@ void makeVisible(int current) {
 void speakItem(const TOpcoes& item, bool spell) {
   if (spell) {
     SpeakSpelled(item.text);
-  } else if (!item.soundKey.empty() && SoundKeyExists(item.soundKey)) {
-    PlaySoundKey(item.soundKey);
-  } else if (item.soundKey.size() > 2 && item.soundKey[1] == '|' && SoundKeyExists(item.soundKey.substr(2))) {
+    return;
+  }
+  if (!item.soundKey.empty() && PlaySoundKeyIfPresent(item.soundKey)) return;
+  if (item.soundKey.size() > 2 && item.soundKey[1] == '|' && SoundKeyExists(item.soundKey.substr(2))) {
     // "c|name": the character spelled, then the recording of the name.
     SpeakChar(static_cast<std::uint8_t>(item.soundKey[0]));
     PlaySoundKey(item.soundKey.substr(2));
-  } else {
-    SpeakText(item.text);
+    return;
   }
+  SpeakText(item.text);
 }
 
 std::uint8_t readKey(std::uint8_t& code, bool& alt) {

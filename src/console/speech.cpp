@@ -94,6 +94,10 @@ void readRateSettings() {
   pauseColon = numberOr(setting("PAUSADOISPONTOS"), defaultPauseColon);
 }
 
+// Plays a recording straight away; whether the file exists is asked only when it did not play.
+// False when there is no such recording.
+bool playRecording(const std::string& path) { return WavePlayFile(path) != -1 || FileExists(path); }
+
 void pause(int milliseconds) {
   SpeechTraceNote("pause", std::to_string(milliseconds));
   for (int step = 0; step < milliseconds / static_cast<int>(pauseStep); ++step)
@@ -295,9 +299,7 @@ void SpeakChar(std::uint8_t character) {
   if ((character >= 1 && character <= 11) || (character >= 13 && character <= 31)) return;
   const std::string folder = DiphoneLettersFolder();
   const std::string key = "_" + std::to_string(character);
-  // Played straight away: whether the recording exists is asked only when it would not play.
-  const std::string path = folder + key + ".wav";
-  if (WavePlayFile(path) == -1 && !FileExists(path)) {
+  if (!playRecording(folder + key + ".wav")) {
     SpeechTraceNote("sound", "_unknown");
     WavePlayFile(folder + "_unknown.wav");
     return;
@@ -326,6 +328,13 @@ void PlaySoundKey(std::string_view name) {
   SpeechWaitDone();
   SpeechTraceNote("sound", name);
   WavePlayFile(soundKeyPath(name));
+}
+
+bool PlaySoundKeyIfPresent(std::string_view name) {
+  SpeechWaitDone();
+  if (!playRecording(soundKeyPath(name))) return false;
+  SpeechTraceNote("sound", name);
+  return true;
 }
 
 bool SoundKeyExists(std::string_view name) { return FileExists(soundKeyPath(name)); }

@@ -23,6 +23,9 @@ void SpeakChar(std::uint8_t character);
 void SpeakSpelled(std::string_view text);
 void PlaySoundKey(std::string_view name);  // "_x" from the letters folder, others from the program's
 bool SoundKeyExists(std::string_view name);
+// PlaySoundKey when the recording exists (false, with nothing played, when it does not): one
+// look for the file instead of asking first and playing after.
+bool PlaySoundKeyIfPresent(std::string_view name);
 void SpeakPunctuation(std::string_view text);
 void SpeakBattery();
 void PlayDtmf(std::string_view text);

@@ -170,11 +170,7 @@ void SayMessage(std::string_view key, int lineEnds) {
     ConsoleWrite(text);
     for (int i = 0; i < lineEnds; ++i) ConsoleWriteLn();
   }
-  if (SoundKeyExists(key)) {
-    PlaySoundKey(key);
-  } else {
-    SpeakText(text);
-  }
+  if (!PlaySoundKeyIfPresent(key)) SpeakText(text);
 }
 
 void ShowHeader(bool speakUser) {
