@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// Key bytes the menus act on: Esc, and the codes that follow a 0 for F1, F9 and the arrows.
+constexpr std::uint8_t KeyByteEscape = 27;
+constexpr std::uint8_t ExtendedF1 = 59, ExtendedF9 = 67, ExtendedUp = 72, ExtendedDown = 80;
+
 // Wake-up messages posted to the console window; they only end a pending message wait.
 constexpr int WakeSpeechStop = 1123;
 constexpr int WakeEngineSpeaking = 2980;

@@ -176,7 +176,7 @@ void SayMessage(std::string_view key, int lineEnds) {
 void ShowHeader(bool speakUser) {
   ConsoleClearScreen();
   ConsoleSetBackColor(1);
-  ConsoleWrite(MessageText("FLINIC") + "1.1");
+  ConsoleWrite(MessageText("FLINIC") + std::string(ProgramVersion));
   ConsoleWriteLn();
   ConsoleWriteLn();
   ConsoleSetBackColor(0);

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+// The program's version, as the header and the start-up show it.
+constexpr std::string_view ProgramVersion = "1.1";
+
 // The key's text, or "--> Mensagem inválida: " followed by the key when there is no such key
 // (keys are compared exactly, case included).
 std::string MessageText(std::string_view key);

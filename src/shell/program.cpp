@@ -27,14 +27,8 @@ int MonitorIntervalMs = 60000;
 
 namespace {
 
-constexpr std::string_view Version = "1.1";
 constexpr std::string_view DefaultSoundFolder = "c:\\kalimu\\som\\folimo";
 constexpr std::string_view UnknownUser = "Desconhecido";
-constexpr std::uint8_t Escape = 27;
-constexpr std::uint8_t KeyF1 = 59;
-constexpr std::uint8_t KeyF9 = 67;
-constexpr std::uint8_t KeyUp = 72;
-constexpr std::uint8_t KeyDown = 80;
 // The options, in the order they are listed and offered; item n of the main menu's popup
 // stands for character n of PopupKeys.
 constexpr const char* OptionKeys[] = {"FLOP_R", "FLOP_T", "FLOP_F", "FLOP_M",
@@ -110,12 +104,12 @@ void ProgramStart() {
   SpeechInit(0, soundFolder);
 
   ConsoleClearScreen();
-  ConsoleSetTitle("Folimo Kel - v." + std::string(Version));
+  ConsoleSetTitle("Folimo Kel - v." + std::string(ProgramVersion));
   ShowPicture("folimo.jpg");
 
   ConsoleSetBackColor(1);
   SayMessage("FLINIC", 0);
-  SpeakWriteLn(Version);
+  SpeakWriteLn(ProgramVersion);
   ConsoleWriteLn();
   ConsoleSetBackColor(0);
 
@@ -147,14 +141,14 @@ void MainMenu() {
     ReadKeySpoken(key, extended);
     ConsoleWriteLn();
     ClearBelowCursor();
-    if (key == 0 && (extended == KeyF1 || extended == KeyF9)) {
+    if (key == 0 && (extended == ExtendedF1 || extended == ExtendedF9)) {
       ShowMainOptions();
       key = ' ';
     }
-    if (key == 0 && (extended == KeyUp || extended == KeyDown)) key = static_cast<std::uint8_t>(MainPopupMenu());
+    if (key == 0 && (extended == ExtendedUp || extended == ExtendedDown)) key = static_cast<std::uint8_t>(MainPopupMenu());
     if (key == ' ') continue;
     if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
-    if (key == Escape) {
+    if (key == KeyByteEscape) {
       if (confirmEnd()) break;
       continue;
     }
@@ -204,8 +198,7 @@ char MainPopupMenu() {
 }
 
 void ShowPicture(std::string_view fileName) {
-  if (!FileExists(fileName)) return;
-  JpegPicture picture;
+  JpegPicture picture;  // a missing file is no picture: nothing is drawn
   if (!JpegDecodeFile(NativeReadPath(fileName), picture)) return;
   // The last column and the last row are left out of the copy.
   const int width = picture.width - 1;

@@ -22,8 +22,6 @@ constexpr int DefaultSmtpPort = 25;
 constexpr std::string_view DefaultMessageDir = "c:\\kalimu\\folimos";
 constexpr std::string_view Yes = "SIM";
 constexpr std::string_view No = "N\xC3O";  // "NÃO" in Windows-1252
-constexpr std::uint8_t Escape = 27;
-constexpr std::uint8_t KeyF1 = 59, KeyF9 = 67, KeyUp = 72, KeyDown = 80;
 constexpr int TextFieldLength = 40;
 constexpr int FolderFieldLength = 80;
 // The keys of the configuration menu, one per popup item. The microphone test (M) is not part
@@ -81,9 +79,9 @@ std::uint8_t chooseFromPopup() {
   MenuAddMessage("FLCF_C");
   MenuAddMessage("FLOP_ESC");
   int chosen = PopupRun();
-  if (chosen < 1) return Escape;
+  if (chosen < 1) return KeyByteEscape;
   std::uint8_t key = static_cast<std::uint8_t>(MenuKeys[chosen - 1]);
-  if (key != Escape) ConsoleWrite(std::string(1, static_cast<char>(key)));
+  if (key != KeyByteEscape) ConsoleWrite(std::string(1, static_cast<char>(key)));
   return key;
 }
 
@@ -159,20 +157,20 @@ void ConfigMenu() {
     std::uint8_t key = 0, extended = 0;
     ReadKeySpoken(key, extended);
     bool listed = false;
-    if (key == 0 && extended == KeyF1) {
+    if (key == 0 && extended == ExtendedF1) {
       ClearBelowCursor();
       ConsoleWriteLn();
       SayMessage("FLOPSAO", 2);
       SayMessage("FLCF_C", 1);
       listed = true;
-    } else if (key == 0 && (extended == KeyF9 || extended == KeyUp || extended == KeyDown)) {
+    } else if (key == 0 && (extended == ExtendedF9 || extended == ExtendedUp || extended == ExtendedDown)) {
       key = chooseFromPopup();
     }
     ConsoleWriteLn();
     ClearBelowCursor();
     if (listed) continue;
     if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
-    if (key == Escape) return;
+    if (key == KeyByteEscape) return;
     if (key == 'C') {
       ConfigureAccount();
       return;
@@ -186,7 +184,7 @@ void ConfigureAccount() {
   SayMessage("FLPGCART", 0);
   std::uint8_t answer = MenuChooseKey("SN");
   if (answer >= 'a' && answer <= 'z') answer = static_cast<std::uint8_t>(answer - 'a' + 'A');
-  if (answer == Escape) {
+  if (answer == KeyByteEscape) {
     SayMessage("FLDESIST", 1);
     return;
   }
