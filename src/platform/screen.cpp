@@ -1,6 +1,7 @@
 #include "platform/screen.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <SDL2/SDL_ttf.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -366,4 +367,11 @@ int ScreenPixelWidth() {
   int width = 0;
   if (window != nullptr) SDL_GetWindowSize(window, &width, nullptr);
   return width;
+}
+
+std::uint64_t ScreenWindowId() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return static_cast<std::uint64_t>(info.info.x11.window);
 }

@@ -64,3 +64,5 @@ void ScreenFlush();
 
 void ScreenSetTitle(std::string_view title);  // Windows-1252
 int ScreenPixelWidth();  // client area
+// The window's id on an X display (what the braille daemon knows it by); 0 without one.
+std::uint64_t ScreenWindowId();
