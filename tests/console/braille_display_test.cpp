@@ -85,7 +85,8 @@ class BrailleDaemon {
   ~BrailleDaemon() { stop(); }
 
   // Starts the daemon in the folder and connects as a display of `cells` cells; succeeds once
-  // the daemon shows its first line.
+  // the daemon shows its first line (a display without cells shows none: then once BrlAPI
+  // answers on its port).
   ::testing::AssertionResult start(const fs::path& folder, int cells) {
     const int port = freePort();
     if (port <= BrlapiFirstPort) return ::testing::AssertionFailure() << "no loopback port above 4101";
@@ -131,6 +132,7 @@ class BrailleDaemon {
     }
     if (display < 0) return ::testing::AssertionFailure() << "the daemon did not open its display socket\n" << logText();
     send("cells " + std::to_string(cells));
+    if (cells == 0) return waitForBrlapi(port, deadline);
     if (!nextCells(deadline)) return ::testing::AssertionFailure() << "the daemon showed nothing\n" << logText();
     return ::testing::AssertionSuccess();
   }
@@ -183,6 +185,21 @@ class BrailleDaemon {
   std::string host, auth;
 
  private:
+  ::testing::AssertionResult waitForBrlapi(int port, Clock::time_point deadline) const {
+    while (Clock::now() < deadline) {
+      const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(static_cast<std::uint16_t>(port));
+      const bool answered = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(probe);
+      if (answered) return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ::testing::AssertionFailure() << "BrlAPI did not answer\n" << logText();
+  }
+
   // The cells of the next "Braille" line the daemon sends to the display.
   std::optional<std::vector<std::uint8_t>> nextCells(Clock::time_point deadline) {
     for (;;) {
@@ -311,7 +328,7 @@ TEST_F(BrailleDisplay, KeysOfTheDisplayArriveAsQueueBytes) {
   };
   const KeyCase cases[] = {
       {"LnUp", {0, 72}},      {"LnDn", {0, 80}},      {"FWinLt", {0, 72}},     {"FWinRt", {0, 80}},
-      {"Top", {0, 71}},       {"LnEnd", {0, 79}},     {"PASSDOTS 13", {'m'}},  {"PASSDOTS 1", {'a'}},
+      {"Top", {0, 71}},       {"LnEnd", {0, 79}},     {"PASSDOTS 13", {'m'}},  {"PASSDOTS 4", {'.'}},
       {"KEY_BACKSPACE", {8}}, {"KEY_ENTER", {13}},    {"KEY_ESCAPE", {27}},    {"KEY_CURSOR_LEFT", {0, 75}},
       {"KEY_DELETE", {0, 83}}, {"Route 3", {'?'}},
   };
@@ -381,6 +398,12 @@ TEST_F(BrailleUnavailable, AKeyThatTheDaemonRefuses) {
   daemon.useFromProgram();
   std::ofstream(folder / "other.key") << randomKey();
   setenv("BRLAPI_AUTH", ("keyfile:" + (folder / "other.key").string()).c_str(), 1);
+  expectOffQuickly();
+}
+
+TEST_F(BrailleUnavailable, ADisplayWithoutCells) {
+  ASSERT_TRUE(daemon.start(folder, 0));
+  daemon.useFromProgram();
   expectOffQuickly();
 }
 
