@@ -31,17 +31,19 @@ void TranslateRow(benchmark::State& state) {
 }
 BENCHMARK(TranslateRow);
 
-void WriteRowWithBraille(benchmark::State& state) {
+void openConsole() {
+  static bool opened = false;
+  if (opened) return;
+  opened = true;
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   char folder[] = "/tmp/bench_braille_XXXXXX";
   if (mkdtemp(folder) != nullptr) {
     for (const char* name : {"TECORA_ROOT", "XDG_CONFIG_HOME", "TECORA_SYSDIR", "XDG_DATA_HOME"}) setenv(name, folder, 1);
   }
   ConsoleOpen();
-  if (!BrailleIsOn()) {
-    state.SkipWithError("no braille daemon (BRLAPI_HOST, BRLAPI_AUTH)");
-    return;
-  }
+}
+
+void writeRows(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     ConsoleGotoXY(1, 1);
@@ -50,6 +52,23 @@ void WriteRowWithBraille(benchmark::State& state) {
     i = (i + 1) % 3;
   }
 }
+
+void WriteRowWithBraille(benchmark::State& state) {
+  openConsole();
+  if (!BrailleIsOn()) {
+    state.SkipWithError("no braille daemon (BRLAPI_HOST, BRLAPI_AUTH)");
+    return;
+  }
+  writeRows(state);
+}
 BENCHMARK(WriteRowWithBraille);
+
+// The same rows with braille off, for comparison.
+void WriteRowWithoutBraille(benchmark::State& state) {
+  openConsole();
+  BrailleClose();
+  writeRows(state);
+}
+BENCHMARK(WriteRowWithoutBraille);
 
 }  // namespace
