@@ -163,6 +163,8 @@ void appendLowerDigits(std::string& out, std::string_view digits) {
 struct Cursor {
   std::string_view text;
   std::size_t at;
+  // The byte ahead of the cursor; 0 past the end (a 0 of the text is no letter, digit or sign
+  // either).
   std::uint8_t peek(std::size_t ahead = 0) const {
     return at + ahead < text.size() ? static_cast<std::uint8_t>(text[at + ahead]) : 0;
   }
@@ -212,8 +214,7 @@ void translateNumber(Cursor& cursor, std::string& out) {
     return;
   }
   for (;; ++cursor.at) {
-    const std::uint8_t c = cursor.peek();
-    if (cursor.at >= cursor.text.size()) return;
+    const std::uint8_t c = cursor.peek();  // 0 past the end, which ends the number
     if (isDigit(c)) {
       out += c == '0' ? 'j' : static_cast<char>('a' + (c - '1'));
     } else if (c == ',' || c == '$') {
@@ -240,11 +241,11 @@ void translateCapitals(Cursor& cursor, std::string& out) {
   }
   out += static_cast<char>(CapitalSign);
   out += static_cast<char>(CapitalSign);
-  while (isUpper(cursor.peek()) && cursor.at < cursor.text.size()) {
+  while (isUpper(cursor.peek())) {
     appendLetter(out, toLower(cursor.peek()));
     ++cursor.at;
   }
-  if (cursor.at < cursor.text.size() && isLower(cursor.peek())) out += LetterSign;
+  if (isLower(cursor.peek())) out += LetterSign;
 }
 
 // The grave accent before a digit starts a fraction: the numerator in the lower cells, the
@@ -252,13 +253,13 @@ void translateCapitals(Cursor& cursor, std::string& out) {
 // neither follows.
 bool translateGrave(Cursor& cursor, std::string& out) {
   const std::uint8_t next = cursor.peek(1);
-  if (cursor.at + 1 < cursor.text.size() && isDigit(next)) {
+  if (isDigit(next)) {
     ++cursor.at;
     const std::string_view numerator = cursor.digits();
     out += NumberSign;
     appendLowerDigits(out, numerator);
     cursor.at += numerator.size();
-    if (cursor.peek() == '/' && cursor.at < cursor.text.size()) {
+    if (cursor.peek() == '/') {
       ++cursor.at;
       const std::string_view denominator = cursor.digits();
       out += denominator;
@@ -266,7 +267,7 @@ bool translateGrave(Cursor& cursor, std::string& out) {
     }
     return true;
   }
-  const Sign* sign = cursor.at + 1 < cursor.text.size() ? findSign(GraveSigns, next) : nullptr;
+  const Sign* sign = findSign(GraveSigns, next);
   if (sign == nullptr) return false;
   appendCells(out, sign->cells);
   cursor.at += 2;
@@ -304,7 +305,7 @@ std::string BrailleTranslate(std::string_view text) {
       translateCapitals(cursor, out);
     } else if (isDigit(c)) {
       translateNumber(cursor, out);
-    } else if ((c == '(' || c == '[') && isDigit(cursor.peek(1)) && cursor.at + 1 < text.size()) {
+    } else if ((c == '(' || c == '[') && isDigit(cursor.peek(1))) {
       // A bracket around a number is one cell when its closing bracket follows a digit.
       const std::size_t close = text.find(c == '(' ? ')' : ']', cursor.at + 1);
       if (close != std::string_view::npos && isDigit(static_cast<std::uint8_t>(text[close - 1]))) {

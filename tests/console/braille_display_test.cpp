@@ -250,6 +250,8 @@ class BrailleDisplay : public FlowTest {
   void TearDown() override {
     FlowTest::TearDown();
     daemon.stop();
+    setenv("TECORA_BRAILLE", "none", 1);
+    for (const char* name : {"BRLAPI_HOST", "BRLAPI_AUTH", "CONTROLVT"}) unsetenv(name);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
   }
