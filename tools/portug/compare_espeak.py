@@ -114,7 +114,7 @@ def map_espeak(espeak):
             base = {"I": "i", "U": "u", "y": "i"}.get(sym, sym)
             name = SIMPLE.get(base, base)
             after = toks[i + 2][0] if i + 2 < n else None
-            before_consonant = nxt in ("m", "n") and (after is None or after not in ESPEAK_VOWELS)
+            before_consonant = nxt in ("m", "n") and (after is None or after not in ESPEAK_VOWELS | {"j", "w"})
             if nasal or nxt == "N" or before_consonant:
                 name = {"a": "an", "@": "an", "e": "en", "eh": "en", "i": "in", "o": "on", "oh": "on",
                         "u": "un"}[name]
