@@ -20,9 +20,9 @@ namespace {
 
 // Every pair of the inventory's names, so that the score shows no bridging.
 std::vector<std::string> everyPair() {
-  const char* names[] = {"a", "@", "e", "eh", "i", "o", "oh", "u", "an", "en", "in", "on", "un",
-                         "y", "w", "p", "b", "t", "d", "k", "g", "f", "v", "s", "s2", "z", "x",
-                         "j", "tx", "dj", "m", "n", "nh", "l", "lh", "r", "rr", "r2", "_"};
+  const char* names[] = {"a", "@", "e", "E", "i", "o", "O", "u", "an", "en", "in", "on", "un",
+                         "y", "w", "yn", "wn", "p", "b", "t", "d", "k", "g", "tS", "dZ", "f", "v",
+                         "s", "z", "S", "Z", "m", "n", "J", "l", "L", "r", "r2", "s2", "_"};
   std::vector<std::string> pairs;
   for (const char* a : names)
     for (const char* b : names) pairs.push_back(std::string(a) + "-" + b);

@@ -10,7 +10,9 @@ namespace {
 
 constexpr portug::ByteSet StressMarking = portug::MakeByteSet(Latin1(u8"àáâãéêíóôõú"), false);
 constexpr portug::ByteSet Vowels = portug::MakeByteSet(Latin1(u8"aeiouwyü"), false);
-constexpr portug::ByteSet VowelPhonemeStarts = portug::MakeByteSet("aeiouwy", false);
+// The vowels and glides a phoneme name can begin with: the lower-case a e i o u w y, and the
+// inventory's open E, open O and reduced @.
+constexpr portug::ByteSet VowelPhonemeStarts = portug::MakeByteSet("aeiouwyEO@", false);
 constexpr portug::ByteSet KeptPunctuation = portug::MakeByteSet(" !(),.:;?", false);
 constexpr Latin1 Nao = u8"NÃO";
 constexpr unsigned char Diaeresis = 168;  // "¨": ends the stressed stretch (Part 8.6)
