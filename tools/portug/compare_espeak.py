@@ -18,22 +18,21 @@ minutes for the whole list; delete the cache after changing espeak-ng.
 Mapping of espeak-ng's pt-br symbols to ours (documented table; context rules marked *):
 
   espeak  ours       espeak  ours       espeak  ours
-  a       a          p b t d k g f v    same    tS      tx
-  &       @          s z m n l          same    dZ      dj
-  E       eh         S       x          n^      nh
-  O       oh         Z       j          lj, l^  lh
-  e i o u same       x       rr         R       r   (tap in clusters: prato)
-  I       y * / i    *       r          r       r2  (coda r: mar)
-  U       w * / u    *@-     r2 *       w       w
-  y       y * / i    j       y          i;      i   (";" is dropped)
+  a       a          p b t d k g f v    same    tS dZ   tS dZ
+  &       @          s z m n l          same    n^      J
+  E O     E O        S Z     S Z                lj, l^  L
+  e i o u same       x       r2 (strong r)      R       r   (tap in clusters: prato)
+  I       y * / i    *       r  (tap)           r       r2  (coda r: mar)
+  U       w * / u    *@-     r2 (coda r before a consonant: porta)
+  y       y * / i    j       y                  w       w
   V~      nasal vowel: &~ an, e~ en, i~ in, o~ on, u~ un
   VN      nasal vowel (the N is dropped): iN in, oN on, u~N un, &~N an
   Vm Vn   before a consonant: nasal vowel, the m or n dropped (impar: in p a r2) *
-  eIN     en, and "en y" at the end of a word *; eIm eIn before a consonant: en *
+  eIN     en, and "en yn" at the end of a word *; eIm eIn before a consonant: en *
   m n N   after a nasal vowel and before a consonant or the end: dropped *
-  U~ I~ y~  after a vowel: w, y (the vowel before them is nasal): &U~ = an w, oI~ = on y *
+  U~ I~ y~, and any glide after a nasal vowel: wn, yn (&U~ = an wn, &~y = an yn) *
   s z     at the end of the word: s2 *
-  @ @- ; ' , =  dropped (epenthetic vowels, stress and syllable marks)
+  @ @- i; ; ' , =  epenthetic vowels, the palatal mark, stress and syllable marks: dropped
 
   * I, U, y after a syllabic vowel are the glides y, w; elsewhere the vowels i, u.
 """
@@ -42,14 +41,15 @@ import os
 import subprocess
 import sys
 
-VOWELS = {"a", "@", "e", "eh", "i", "o", "oh", "u", "an", "en", "in", "on", "un"}
-NASAL = {"a": "an", "&": "an", "e": "en", "E": "en", "i": "in", "o": "on", "O": "on", "u": "un",
-         "U": "un", "I": "in", "y": "in"}
-SIMPLE = {"a": "a", "&": "@", "E": "eh", "O": "oh", "e": "e", "i": "i", "o": "o", "u": "u",
+VOWELS = {"a", "@", "e", "E", "i", "o", "O", "u", "an", "en", "in", "on", "un"}
+NASALISED = {"a": "an", "@": "an", "e": "en", "E": "en", "i": "in", "o": "on", "O": "on", "u": "un"}
+NASAL_VOWELS = {"an", "en", "in", "on", "un"}
+GLIDES = {"y", "w", "yn", "wn"}
+SIMPLE = {"a": "a", "&": "@", "E": "E", "O": "O", "e": "e", "i": "i", "o": "o", "u": "u",
           "p": "p", "b": "b", "t": "t", "d": "d", "k": "k", "g": "g", "f": "f", "v": "v",
-          "s": "s", "z": "z", "m": "m", "n": "n", "l": "l", "S": "x", "Z": "j", "x": "rr",
-          "R": "r", "*": "r", "r": "r2", "w": "w", "j": "y", "tS": "tx", "dZ": "dj",
-          "n^": "nh", "l^": "lh", "lj": "lh", "h": "rr", "N": "n"}
+          "s": "s", "z": "z", "m": "m", "n": "n", "l": "l", "S": "S", "Z": "Z", "x": "r2",
+          "R": "r", "*": "r", "r": "r2", "w": "w", "j": "y", "tS": "tS", "dZ": "dZ",
+          "n^": "J", "l^": "L", "lj": "L", "h": "r2", "N": "n"}
 MULTI = ["tS", "dZ", "n^", "l^", "lj", "@-"]
 ESPEAK_VOWELS = set("a&eEioOuUIy")
 
@@ -96,9 +96,9 @@ def map_espeak(espeak):
             if glide:
                 name = "y" if sym in "Iy" else "w"
                 if nasal and res:
-                    res[-1][0] = NASAL.get(res[-1][0], res[-1][0]) if res[-1][0] in SIMPLE.values() else res[-1][0]
-                    res[-1][0] = {"a": "an", "@": "an", "e": "en", "eh": "en", "i": "in", "o": "on",
-                                  "oh": "on", "u": "un"}.get(res[-1][0], res[-1][0])
+                    res[-1][0] = NASALISED.get(res[-1][0], res[-1][0])
+                if res and res[-1][0] in NASAL_VOWELS:
+                    name += "n"
                 res.append([name, stressed])
                 i += 1
                 continue
@@ -108,7 +108,7 @@ def map_espeak(espeak):
                 if toks[i + 2][0] == "N" or after is None or after not in ESPEAK_VOWELS:
                     res.append(["en", stressed])
                     if after is None and toks[i + 2][0] == "N":
-                        res.append(["y", False])
+                        res.append(["yn", False])
                     i += 3
                     continue
             base = {"I": "i", "U": "u", "y": "i"}.get(sym, sym)
@@ -116,12 +116,11 @@ def map_espeak(espeak):
             after = toks[i + 2][0] if i + 2 < n else None
             before_consonant = nxt in ("m", "n") and (after is None or after not in ESPEAK_VOWELS | {"j", "w"})
             if nasal or nxt == "N" or before_consonant:
-                name = {"a": "an", "@": "an", "e": "en", "eh": "en", "i": "in", "o": "on", "oh": "on",
-                        "u": "un"}[name]
+                name = NASALISED[name]
             res.append([name, stressed])
             i += 1
             continue
-        if sym in ("N", "m", "n") and res and res[-1][0] in ("an", "en", "in", "on", "un"):
+        if sym in ("N", "m", "n") and res and res[-1][0] in NASAL_VOWELS:
             after = nxt
             if sym == "N" or after is None or after not in ESPEAK_VOWELS:
                 i += 1
@@ -131,19 +130,14 @@ def map_espeak(espeak):
         i += 1
     # coda tap before a consonant (espeak "*@-t") and word-final s, z
     for k, (name, _) in enumerate(res):
-        if name == "r" and k + 1 < len(res) and res[k + 1][0] not in VOWELS and res[k + 1][0] not in ("y", "w") \
-                and k > 0 and res[k - 1][0] in VOWELS | {"y", "w"}:
-            if espeak_coda_r(toks, res, k):
-                res[k][0] = "r2"
+        if name == "r" and k + 1 < len(res) and res[k + 1][0] not in VOWELS | GLIDES \
+                and k > 0 and res[k - 1][0] in VOWELS | GLIDES:
+            res[k][0] = "r2"
     if res and res[-1][0] in ("s", "z"):
         res[-1][0] = "s2"
     names = [r[0] for r in res]
     stress = next((k for k, r in enumerate(res) if r[1]), None)
     return names, stress
-
-
-def espeak_coda_r(toks, res, k):
-    return True
 
 
 def parse_ours(text):
