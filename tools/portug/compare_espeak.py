@@ -32,7 +32,9 @@ Mapping of espeak-ng's pt-br symbols to ours (documented table; context rules ma
   m n N   after a nasal vowel and before a consonant or the end: dropped *
   U~ I~ y~, and any glide after a nasal vowel: wn, yn (&U~ = an wn, &~y = an yn) *
   s z     at the end of the word: s2 *
-  @ @- i; ; ' , =  epenthetic vowels, the palatal mark, stress and syllable marks: dropped
+  j       y, and yn after a nasal vowel (limões: l i m on yn s2) *
+  @ @- i; ; ' , = #  epenthetic vowels, the palatal mark, stress and syllable marks: dropped
+  lj      espeak writes lh and l + glide alike: both sides compare L as "l y"
 
   * I, U, y after a syllabic vowel are the glides y, w; elsewhere the vowels i, u.
 """
@@ -52,6 +54,7 @@ SIMPLE = {"a": "a", "&": "@", "E": "E", "O": "O", "e": "e", "i": "i", "o": "o", 
           "n^": "J", "l^": "L", "lj": "L", "h": "r2", "N": "n"}
 MULTI = ["tS", "dZ", "n^", "l^", "lj", "@-"]
 ESPEAK_VOWELS = set("a&eEioOuUIy")
+FULL_VOWELS = set("a&eEioOu")
 
 
 def tokenize(espeak):
@@ -63,7 +66,7 @@ def tokenize(espeak):
             stress = True
             i += 1
             continue
-        if c in ",=;-_ ":
+        if c in ",=;-_ #":
             i += 1
             continue
         sym = next((m for m in MULTI if espeak.startswith(m, i)), c)
@@ -90,7 +93,7 @@ def map_espeak(espeak):
     while i < n:
         sym, nasal, stressed = toks[i]
         nxt = toks[i + 1][0] if i + 1 < n else None
-        prev_syllabic = bool(res) and res[-1][0] in VOWELS
+        prev_syllabic = bool(res) and res[-1][0] in VOWELS and i > 0 and toks[i - 1][0] in FULL_VOWELS
         if sym in ESPEAK_VOWELS:
             glide = sym in "IUy" and prev_syllabic
             if glide:
@@ -107,7 +110,8 @@ def map_espeak(espeak):
                 after = toks[i + 3][0] if i + 3 < n else None
                 if toks[i + 2][0] == "N" or after is None or after not in ESPEAK_VOWELS:
                     res.append(["en", stressed])
-                    if after is None and toks[i + 2][0] == "N":
+                    final_s = after in ("s", "z") and i + 4 == n
+                    if (after is None or final_s) and toks[i + 2][0] == "N":
                         res.append(["yn", False])
                     i += 3
                     continue
@@ -122,10 +126,12 @@ def map_espeak(espeak):
             continue
         if sym in ("N", "m", "n") and res and res[-1][0] in NASAL_VOWELS:
             after = nxt
-            if sym == "N" or after is None or after not in ESPEAK_VOWELS:
+            if sym == "N" or after is None or after not in ESPEAK_VOWELS | {"j", "w"}:
                 i += 1
                 continue
         name = SIMPLE.get(sym, sym)
+        if sym == "j" and res and res[-1][0] in NASAL_VOWELS:
+            name = "yn"
         res.append([name, False])
         i += 1
     # coda tap before a consonant (espeak "*@-t") and word-final s, z
@@ -137,7 +143,17 @@ def map_espeak(espeak):
         res[-1][0] = "s2"
     names = [r[0] for r in res]
     stress = next((k for k, r in enumerate(res) if r[1]), None)
-    return names, stress
+    return split_lh(names, stress)
+
+
+def split_lh(names, stress):
+    """espeak writes lh and l + glide alike ("lj"): both sides compare L as "l y"."""
+    out, new_stress = [], None
+    for k, name in enumerate(names):
+        if k == stress:
+            new_stress = len(out)
+        out.extend(["l", "y"] if name == "L" else [name])
+    return out, new_stress
 
 
 def parse_ours(text):
@@ -147,7 +163,7 @@ def parse_ours(text):
             stress = len(names)
             p = p[1:]
         names.append(p)
-    return names, stress
+    return split_lh(names, stress)
 
 
 def stressed_syllable(names, index):
