@@ -1,11 +1,12 @@
 // portug_words: the Portuguese voice's text stages from the command line.
 //
-//   portug_words [--data FOLDER] [--score | --phonemes] < words.txt
+//   portug_words [--data FOLDER] [--score | --phonemes | --text] < words.txt
 //
 // Default: each input line (UTF-8) is a word; the output is "word<TAB>phonemes", the phonemes
 // in the voice's inventory separated by blanks, "'" before the stressed one. --score prints the
 // phonetic score (format 5) of each input line, with every diphone taken as present, and
-// --phonemes the phoneme list (format 4). FOLDER holds portug.nrl, .exc, .abr and .pro
+// --phonemes the phoneme list (format 4), --text the pre-processed text (format 1) with its runs
+// of blanks squeezed. FOLDER holds portug.nrl, .exc, .abr and .pro
 // (default: the installed data, kalimu/doraltts/ of the data root).
 #include <cstdio>
 #include <iostream>
@@ -14,6 +15,7 @@
 
 #include "platform/text.h"
 #include "tradutor/portug/pipeline.h"
+#include "tradutor/portug/preprocess.h"
 #include "tradutor/portug/prosody.h"
 
 namespace {
@@ -33,14 +35,15 @@ std::vector<std::string> everyPair() {
 
 int main(int argc, char** argv) {
   std::string folder(PortugDefaultFolder());
-  enum class Mode { Words, Score, Phonemes } mode = Mode::Words;
+  enum class Mode { Words, Score, Phonemes, Text } mode = Mode::Words;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--data" && i + 1 < argc) folder = argv[++i];
     else if (arg == "--score") mode = Mode::Score;
     else if (arg == "--phonemes") mode = Mode::Phonemes;
+    else if (arg == "--text") mode = Mode::Text;
     else {
-      std::fprintf(stderr, "usage: %s [--data FOLDER] [--score | --phonemes] < lines\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--data FOLDER] [--score | --phonemes | --text] < lines\n", argv[0]);
       return 2;
     }
   }
@@ -63,6 +66,14 @@ int main(int argc, char** argv) {
       out += Utf8FromCp1252(PortugWordPhonemes(text));
       out += '\n';
       std::cout << out;
+    } else if (mode == Mode::Text) {
+      std::string words;
+      for (char c : TextPreprocess(text)) {
+        if (c == ' ' && (words.empty() || words.back() == ' ')) continue;
+        words += c;
+      }
+      if (!words.empty() && words.back() == ' ') words.pop_back();
+      std::cout << Utf8FromCp1252(words) << '\n';
     } else {
       auto lines = mode == Mode::Score ? PortugScore(text) : PortugPhonemes(text);
       for (const std::string& l : lines) std::cout << Utf8FromCp1252(l) << '\n';
