@@ -36,7 +36,8 @@ Mapping of espeak-ng's pt-br symbols to ours (documented table; context rules ma
   @ @- i; ; ' , = #  epenthetic vowels, the palatal mark, stress and syllable marks: dropped
   lj      espeak writes lh and l + glide alike: both sides compare L as "l y"
 
-  * I, U, y after a syllabic vowel are the glides y, w; elsewhere the vowels i, u.
+  * I, U, y after a syllabic vowel are the glides y, w; elsewhere the vowels i, u; a final U
+    (or Us) after i is the vowel u (frio: f r i u).
 """
 import argparse
 import os
@@ -95,7 +96,9 @@ def map_espeak(espeak):
         nxt = toks[i + 1][0] if i + 1 < n else None
         prev_syllabic = bool(res) and res[-1][0] in VOWELS and i > 0 and toks[i - 1][0] in FULL_VOWELS
         if sym in ESPEAK_VOWELS:
-            glide = sym in "IUy" and prev_syllabic
+            # a final U (or Us) after i is the vowel u: espeak writes frio "fR'iU"
+            final_u = sym == "U" and toks[i - 1][0] == "i" and (i + 1 == n or (i + 2 == n and nxt == "s"))
+            glide = sym in "IUy" and prev_syllabic and not final_u
             if glide:
                 name = "y" if sym in "Iy" else "w"
                 if nasal and res:

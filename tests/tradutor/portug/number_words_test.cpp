@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(NumberWords, AgreeWithNum2wordsBeyondTheDocumentedChoices) {
+TEST(PortugNumberWords, AgreeWithNum2wordsBeyondTheDocumentedChoices) {
   const char* source = std::getenv("TECORA_SOURCE_DIR");
   const char* build = std::getenv("TECORA_BUILD_DIR");
   ASSERT_NE(source, nullptr);
