@@ -33,7 +33,9 @@ TEST(VoiceData, TheFourFilesLoadQuickly) {
     best = std::min(best, std::chrono::duration<double, std::milli>(
                               std::chrono::steady_clock::now() - start).count());
   }
-  EXPECT_LT(best, 10.0) << "milliseconds to load portug.nrl, .exc, .abr and .pro";
+  // The goal is under 10 ms (bench_portug measures it); the bound here also holds in sanitizer
+  // builds on a busy machine.
+  EXPECT_LT(best, 100.0) << "milliseconds to load portug.nrl, .exc, .abr and .pro";
   PortugDiscard();
 }
 
