@@ -37,7 +37,7 @@ Mapping of espeak-ng's pt-br symbols to ours (documented table; context rules ma
   lj      espeak writes lh and l + glide alike: both sides compare L as "l y"
 
   * I, U, y after a syllabic vowel are the glides y, w; elsewhere the vowels i, u; a final U
-    (or Us) after i is the vowel u (frio: f r i u).
+    (or Us) after i is the vowel u when the word is spelt with -io, -ios (frio: f r i u).
 """
 import argparse
 import os
@@ -85,7 +85,7 @@ def tokenize(espeak):
     return out
 
 
-def map_espeak(espeak):
+def map_espeak(espeak, word=""):
     """Our phoneme list (names) and the index of the stressed phoneme (or None)."""
     toks = tokenize(espeak)
     res = []  # [name, stressed]
@@ -96,8 +96,9 @@ def map_espeak(espeak):
         nxt = toks[i + 1][0] if i + 1 < n else None
         prev_syllabic = bool(res) and res[-1][0] in VOWELS and i > 0 and toks[i - 1][0] in FULL_VOWELS
         if sym in ESPEAK_VOWELS:
-            # a final U (or Us) after i is the vowel u: espeak writes frio "fR'iU"
-            final_u = sym == "U" and toks[i - 1][0] == "i" and (i + 1 == n or (i + 2 == n and nxt == "s"))
+            # a final U (or Us) after i, spelt o, is the vowel u: espeak writes frio "fR'iU"
+            final_u = sym == "U" and toks[i - 1][0] == "i" and (i + 1 == n or (i + 2 == n and nxt == "s")) \
+                and word.lower().rstrip("s").endswith("io")
             glide = sym in "IUy" and prev_syllabic and not final_u
             if glide:
                 name = "y" if sym in "Iy" else "w"
@@ -236,7 +237,7 @@ def main():
         if not esp:
             continue
         total += 1
-        e_names, e_stress = map_espeak(esp)
+        e_names, e_stress = map_espeak(esp, word)
         o_names, o_stress = parse_ours(ours.get(word, ""))
         d = edit_distance(o_names, e_names)
         errors += d
