@@ -28,13 +28,6 @@ std::string LowerText(std::string_view text) {
   return out;
 }
 
-std::string_view Trim(std::string_view text) {
-  std::size_t first = 0, last = text.size();
-  while (first < last && (text[first] == ' ' || text[first] == '\t')) ++first;
-  while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
-  return text.substr(first, last - first);
-}
-
 bool ReadLines(std::string_view path, std::vector<std::string>& lines) {
   lines.clear();
   std::ifstream file(NativeReadPath(path), std::ios::binary);

@@ -58,9 +58,6 @@ std::string LowerText(std::string_view text);
 // ASCII-only upper case (the rules compare letters this way, Part 8.2).
 constexpr unsigned char AsciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
-// The text without the blanks (space, tab) at both ends.
-std::string_view Trim(std::string_view text);
-
 // Reads a data file (program notation such as "\kalimu\doraltts\portug.nrl", or a plain path)
 // as lines without their line ends (LF or CR LF; a lone CR ends a line too). False when the
 // file cannot be opened.

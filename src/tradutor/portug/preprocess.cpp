@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/text.h"
 #include "tradutor/portug/latin1.h"
 
 using portug::Latin1;
@@ -135,13 +136,13 @@ bool AbbreviationsLoad(std::string_view path) {
   if (!portug::ReadLines(path, lines)) return false;
   for (const std::string& raw : lines) {
     if (abbreviations.size() >= MaxAbbreviations) break;
-    std::string_view line = portug::Trim(raw);
+    std::string_view line = TrimBlanks(raw);
     if (line.empty() || line.front() == ';') continue;
     std::size_t equals = line.find('=');
     Abbreviation entry;
     if (equals != std::string_view::npos) {
-      entry.key = portug::UpperText(portug::Trim(line.substr(0, equals)));
-      entry.expansion = std::string(portug::Trim(line.substr(equals + 1).substr(0, MaxExpansion)));
+      entry.key = portug::UpperText(TrimBlanks(line.substr(0, equals)));
+      entry.expansion = std::string(TrimBlanks(line.substr(equals + 1).substr(0, MaxExpansion)));
     }
     abbreviations.push_back(std::move(entry));
   }
@@ -211,7 +212,7 @@ std::string OrdinalWords(std::uint64_t value, char gender) {
   if (unsigned d = value / 10 % 10; d > 0) place(OrdinalTens[d]);
   if (unsigned d = value / 100 % 10; d > 0) place(OrdinalHundreds[d]);
   if (unsigned d = value / 1000 % 10; d > 0) place(OrdinalThousand);
-  return std::string(portug::Trim(out));
+  return std::string(TrimBlanks(out));
 }
 
 std::string NumberWords(std::string_view text, std::size_t& p) {

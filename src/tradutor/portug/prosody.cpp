@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text.h"
 #include "tradutor/portug/latin1.h"
 #include "tradutor/portug/prosody_tables.h"
 
@@ -156,7 +157,7 @@ std::vector<std::string> TimeAndPitch(const std::vector<std::string>& phonemes,
           base = 100;
         } else if (phone.size() > 1 && phone[1] == ' ') {
           // "_ 120": the number after the blank; one that cannot be read is the plain 100.
-          std::string_view number = portug::Trim(phone.substr(2));
+          std::string_view number = TrimBlanks(phone.substr(2));
           base = 100;
           long long value = 0;
           bool digits = !number.empty() && number.size() <= 9;

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "platform/text.h"
 #include "tradutor/portug/latin1.h"
 #include "tradutor/portug/prosody.h"
 #include "tradutor/portug/prosody_tables.h"
@@ -43,7 +44,7 @@ void show(std::string message) {
 
 // A whole decimal integer (an optional sign, then digits, nothing else).
 bool readInteger(std::string_view text, int& value) {
-  text = portug::Trim(text);
+  text = TrimBlanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -56,7 +57,7 @@ bool sectionLines(const std::vector<std::string>& lines, std::string_view header
                   std::vector<std::string_view>& out) {
   out.clear();
   auto start = std::find_if(lines.begin(), lines.end(),
-                            [&](const std::string& l) { return portug::Trim(l) == header; });
+                            [&](const std::string& l) { return TrimBlanks(l) == header; });
   if (start == lines.end()) return false;
   for (auto it = start + 1; it != lines.end(); ++it) {
     std::string_view line = *it;
@@ -82,7 +83,7 @@ bool readDurations(const std::vector<std::string>& lines, portug::ProsodyTables&
     }
     if (t.durations.size() >= MaxDurations) continue;
     portug::Duration entry;
-    entry.name = std::string(portug::Trim(line.substr(0, equals)).substr(0, 2));
+    entry.name = std::string(TrimBlanks(line.substr(0, equals)).substr(0, 2));
     if (!readInteger(line.substr(equals + 1), entry.milliseconds)) {
       show(BadPhoneme.str() + std::string(line));
       entry.milliseconds = 100;
@@ -105,8 +106,8 @@ bool readKeywords(const std::vector<std::string>& lines, portug::ProsodyTables& 
       return false;
     }
     if (t.keywords.size() >= MaxKeywords) continue;
-    t.keywords.push_back({portug::UpperText(portug::Trim(line.substr(0, equals))),
-                          portug::UpperText(portug::Trim(line.substr(equals + 1)).substr(0, 2))});
+    t.keywords.push_back({portug::UpperText(TrimBlanks(line.substr(0, equals))),
+                          portug::UpperText(TrimBlanks(line.substr(equals + 1)).substr(0, 2))});
   }
   std::stable_sort(t.keywords.begin(), t.keywords.end(),
                    [](const portug::Keyword& a, const portug::Keyword& b) { return a.word < b.word; });
@@ -153,7 +154,7 @@ bool readPatterns(const std::vector<std::string>& lines, portug::ProsodyTables& 
       }
       if (t.patterns.size() >= MaxPatterns) continue;
       portug::Pattern pattern;
-      std::string_view classes = portug::Trim(view.substr(0, equals));
+      std::string_view classes = TrimBlanks(view.substr(0, equals));
       std::string* parts[] = {&pattern.previous, &pattern.current, &pattern.next};
       for (std::string* part : parts) {
         std::size_t bar = classes.find('|');
@@ -165,7 +166,7 @@ bool readPatterns(const std::vector<std::string>& lines, portug::ProsodyTables& 
         classes.remove_prefix(bar + 1);
       }
       // A specification is three characters; a shorter one is padded with the neutral 5.
-      pattern.specification = std::string(portug::Trim(view.substr(equals + 1)).substr(0, 3));
+      pattern.specification = std::string(TrimBlanks(view.substr(equals + 1)).substr(0, 3));
       pattern.specification.resize(3, '5');
       t.patterns.push_back(std::move(pattern));
     }
@@ -208,7 +209,7 @@ bool DiphoneListLoad(std::string_view path) {
   };
   std::vector<std::string> pairs;
   for (const std::string& raw : lines) {
-    std::string_view line = portug::Trim(raw);
+    std::string_view line = TrimBlanks(raw);
     if (line.empty() || line.front() == '!' || line.front() == '*' || line.front() == ';') continue;
     std::size_t end = 0;
     while (end < line.size() && nameCharacter(line[end])) ++end;
