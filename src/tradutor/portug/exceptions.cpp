@@ -49,16 +49,15 @@ int ExceptionCount() { return static_cast<int>(exceptions.size()); }
 
 void ExceptionApply(std::string& word) {
   if (word.empty() || exceptions.empty()) return;
-  std::string suffix;
-  std::string w = word;
+  // The stripped endings stay in place after end: a word of many S and M costs no copies.
+  std::size_t end = word.size();
   for (;;) {
-    if (const Exception* entry = find(w)) {
-      word = entry->respelling + suffix;
+    if (const Exception* entry = find(std::string_view(word).substr(0, end))) {
+      word = entry->respelling + word.substr(end);
       return;
     }
-    if (w.back() != 'S' && w.back() != 'M') return;  // word unchanged
-    suffix.insert(suffix.begin(), w.back());
-    w.pop_back();
-    if (w.empty()) return;  // the whole word again
+    char last = word[end - 1];
+    if (last != 'S' && last != 'M') return;  // word unchanged
+    if (--end == 0) return;                   // the whole word again
   }
 }

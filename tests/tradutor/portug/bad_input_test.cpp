@@ -50,6 +50,7 @@ TEST_F(BadInput, LongLinesAndHugeNumbers) {
   longLine.resize(100000);
   expectScoreLines(PortugScore(longLine));
   expectScoreLines(PortugScore(std::string(100000, 'a')));  // one word of 100 000 letters
+  expectScoreLines(PortugScore(std::string(100000, 's')));  // every ending stripped and retried
   expectScoreLines(PortugScore(std::string(100000, '.')));
   expectScoreLines(PortugScore(std::string(100000, '7')));
   std::string forty(40, '9');
