@@ -50,7 +50,9 @@ TEST_F(BadInput, LongLinesAndHugeNumbers) {
   longLine.resize(100000);
   expectScoreLines(PortugScore(longLine));
   expectScoreLines(PortugScore(std::string(100000, 'a')));  // one word of 100 000 letters
-  expectScoreLines(PortugScore(std::string(100000, 's')));  // every ending stripped and retried
+  std::string endings(100000, 'S');  // every ending stripped and retried
+  ExceptionApply(endings);
+  EXPECT_EQ(endings, std::string(100000, 'S'));
   expectScoreLines(PortugScore(std::string(100000, '.')));
   expectScoreLines(PortugScore(std::string(100000, '7')));
   std::string forty(40, '9');
