@@ -1,5 +1,5 @@
 #pragma once
-// Exception dictionary of the Portuguese voice (Part 8.3): words the rules would get wrong,
+// Exception dictionary of the Portuguese voice: words the rules would get wrong,
 // with a respelling the rules read right. Plural and verb endings in S and M are stripped and
 // retried, so one entry serves several forms.
 

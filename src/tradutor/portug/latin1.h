@@ -55,7 +55,7 @@ unsigned char Upper(unsigned char c);
 unsigned char Lower(unsigned char c);
 std::string UpperText(std::string_view text);
 std::string LowerText(std::string_view text);
-// ASCII-only upper case (the rules compare letters this way, Part 8.2).
+// ASCII-only upper case (the rules compare letters this way).
 constexpr unsigned char AsciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 // Reads a data file (program notation such as "\kalimu\doraltts\portug.nrl", or a plain path)

@@ -1,5 +1,5 @@
 #pragma once
-// The text stages of the Portuguese voice chained (Part 8.6, stages 1-5), and the loading of
+// The text stages of the Portuguese voice chained (stages 1-5), and the loading of
 // its four text data files, for the engine driver, the word tool, the tests and the benchmark.
 
 #include <string>
@@ -8,8 +8,8 @@
 
 // Loads folder + base + ".nrl", ".exc", ".abr" and ".pro" in the order of TtsOpen (rules and
 // exceptions, abbreviations, prosody). folder is in program notation ("\kalimu\doraltts\") or
-// a plain path; a missing trailing separator is added. Answers "" or the last-error text of
-// Part 8.6 ("Erro na base de dados de português", "Erro no arquivo de abreviaturas", "Erro no
+// a plain path; a missing trailing separator is added. Answers "" or the engine's last-error text
+// ("Erro na base de dados de português", "Erro no arquivo de abreviaturas", "Erro no
 // arquivo de prosódia"), Windows-1252.
 std::string PortugLoad(std::string_view folder, std::string_view base = "portug");
 // The data folder of the voice in program notation: the "DORALTTS" default.

@@ -97,7 +97,7 @@ constexpr Latin1 OrdinalThousand = u8"milésimo";
 constexpr Latin1 CommaWord = u8"vírgula ";
 constexpr Latin1 DashWord = u8" traço";
 
-// Words of one group of three digits (Part 8.1, CardinalWords step 3).
+// Words of one group of three digits (CardinalWords, step 3).
 std::string groupWords(unsigned group) {
   unsigned hundreds = group / 100, tens = group / 10 % 10, units = group % 10;
   std::string out;

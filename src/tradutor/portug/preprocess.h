@@ -1,5 +1,5 @@
 #pragma once
-// Stage 1 of the Portuguese voice (Part 8.1): a line of text becomes plain Portuguese words.
+// Stage 1 of the Portuguese voice: a line of text becomes plain Portuguese words.
 // Numbers become number words, symbols and non-pause punctuation their names, consonant-only
 // words are spelled, abbreviations from the ".abr" list are expanded; the pause punctuation
 // ( ! ( ) , . : ; ? and the blank) stays. All texts are Windows-1252. Never fails.
@@ -16,7 +16,7 @@ int AbbreviationCount();
 // The expansion of the first entry whose key is the word in upper case; empty when none.
 std::string AbbreviationLookup(std::string_view word);
 
-// The stage itself (format 1 of Part 8.6).
+// The stage itself (line format 1).
 std::string TextPreprocess(std::string_view text);
 
 // The spoken name of a symbol, letter or digit (empty for codes without a name).

@@ -1,4 +1,4 @@
-// Stages 2, 3 and 5 of the Portuguese voice (Part 8.5): tokens, intonation, timing and pitch.
+// Stages 2, 3 and 5 of the Portuguese voice: tokens, intonation, timing and pitch.
 #include "tradutor/portug/prosody.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ std::string_view entryText(std::string_view entry) {
   return entry.size() > 4 ? entry.substr(4) : std::string_view();
 }
 
-// round(value) with halves to even, then the integer division by 100 of Part 8.5; values far
+// round(value) with halves to even, then the integer division by 100; values far
 // beyond any real duration or pitch are held at a bound instead of overflowing.
 long long roundedHundredths(double value) {
   double rounded = std::nearbyint(std::clamp(value, -1e15, 1e15));

@@ -1,5 +1,5 @@
 #pragma once
-// Prosody of the Portuguese voice (Part 8.5): the ".pro" configuration (durations, keyword
+// Prosody of the Portuguese voice: the ".pro" configuration (durations, keyword
 // classes, intonation patterns, base frequency and pitch table), the ".dfn" diphone list, and
 // three stages of the pipeline: tokenising (2), intonation (3), timing and pitch (5).
 

@@ -1,4 +1,4 @@
-// Reading the ".pro" prosody configuration and the ".dfn" diphone list (Part 8.5).
+// Reading the ".pro" prosody configuration and the ".dfn" diphone list.
 #include <algorithm>
 #include <array>
 #include <charconv>

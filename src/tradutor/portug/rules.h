@@ -1,5 +1,5 @@
 #pragma once
-// Letter-to-phoneme rules of the Portuguese voice (Part 8.2): the ".nrl" rule file, read into
+// Letter-to-phoneme rules of the Portuguese voice: the ".nrl" rule file, read into
 // one list of rules per first letter, and the transcription of one word into phoneme lines.
 
 #include <string>
@@ -7,7 +7,7 @@
 #include <vector>
 
 // Empties the rule table, then reads the rule file; false when it cannot be opened (a file
-// without rules is accepted). Malformed lines are skipped or cut as Part 8.2 says.
+// without rules is accepted). Malformed lines are skipped or cut as the rule-file format says.
 bool RulesLoad(std::string_view path);
 // Empties every list of the rule table.
 void RulesDiscard();

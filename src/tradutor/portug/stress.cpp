@@ -15,7 +15,7 @@ constexpr portug::ByteSet Vowels = portug::MakeByteSet(Latin1(u8"aeiouwyü"), fa
 constexpr portug::ByteSet VowelPhonemeStarts = portug::MakeByteSet("aeiouwyEO@", false);
 constexpr portug::ByteSet KeptPunctuation = portug::MakeByteSet(" !(),.:;?", false);
 constexpr Latin1 Nao = u8"NÃO";
-constexpr unsigned char Diaeresis = 168;  // "¨": ends the stressed stretch (Part 8.6)
+constexpr unsigned char Diaeresis = 168;  // "¨": ends the stressed stretch
 
 std::string_view pausePhoneme(unsigned char c) {
   switch (c) {

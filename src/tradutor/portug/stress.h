@@ -1,5 +1,5 @@
 #pragma once
-// Stage 4 of the Portuguese voice (Part 8.4): the intonation list becomes the phoneme list.
+// Stage 4 of the Portuguese voice: the intonation list becomes the phoneme list.
 // Each word goes through the exception dictionary, gets its stressed vowel from the Portuguese
 // spelling and is transcribed by the letter-to-phoneme rules; punctuation becomes pauses, and a
 // final pass joins a word-final r2 or s2 to a following vowel (r, z).
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-// Format 3 in, format 4 out (Part 8.6). Uses the loaded rules and exceptions.
+// Format 3 in, format 4 out. Uses the loaded rules and exceptions.
 std::vector<std::string> TranscribeTokens(const std::vector<std::string>& intonation);
 // 1-based position of the stressed vowel of word (any case), or 0 when it has no vowel.
 int StressPosition(std::string_view word);
