@@ -78,7 +78,7 @@ constexpr Latin1 Tens[] = {u8"", u8"", u8"vinte", u8"trinta", u8"quarenta",
 constexpr Latin1 Hundreds[] = {u8"", u8"cento", u8"duzentos", u8"trezentos", u8"quatrocentos",
                                u8"quinhentos", u8"seiscentos", u8"setecentos", u8"oitocentos",
                                u8"novecentos"};
-// Group names from the highest group down to the thousands; the Part has the last four (up to
+// Group names from the highest group down to the thousands; texts use the last four (up to
 // 15 digits); the two above them read the values of 16 to 20 digits that CardinalWords accepts.
 constexpr Latin1 GroupSingular[] = {u8"quintilhão ", u8"quatrilhão ", u8"trilhão ",
                                     u8"bilhão ", u8"milhão ", u8"mil "};
@@ -175,7 +175,7 @@ std::string CardinalWords(std::uint64_t value) {
   std::array<unsigned, 7> groups{};
   int count = 0;
   for (std::uint64_t rest = value; rest > 0; rest /= 1000) groups[count++] = rest % 1000;
-  count = std::max(count, 5);  // the Part's five groups; more only for 16 digits and over
+  count = std::max(count, 5);  // five groups of 15 digits; more only for 16 digits and over
   std::string out;
   int lastNonEmpty = -1;
   for (int g = 0; g < count; ++g) {

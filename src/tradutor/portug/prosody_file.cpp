@@ -30,7 +30,7 @@ constexpr Latin1 BadPhoneme = u8"Configuração da prosódia: fonema errado: ";
 constexpr Latin1 NoKeywords = u8"Prosódia: palavras chaves ausentes";
 constexpr Latin1 BadKeyword = u8"Configuração da prosódia: chave errada: ";
 constexpr Latin1 NoPatterns = u8"Prosódia: especificações ausentes";
-// Left to the implementer by the Part: the pitch settings that cannot be read.
+// Pitch settings that cannot be read fail the load like the other configuration errors.
 constexpr Latin1 BadFrequency = u8"Configuração da prosódia: frequência errada: ";
 constexpr Latin1 BadPitchTable = u8"Configuração da prosódia: tabela de frequências errada: ";
 

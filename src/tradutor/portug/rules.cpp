@@ -34,7 +34,7 @@ constexpr portug::ByteSet Continuants = portug::MakeByteSet("LMNRZ", true);
 constexpr portug::ByteSet FinalConsonants = portug::MakeByteSet("NRS", true);
 
 bool leftMatches(std::string_view context, std::string_view word, std::size_t p) {
-  // k: number of letters still to the left (the 1-based cursor of the Part).
+  // k: number of letters still to the left (a 1-based cursor on the letter before).
   std::size_t k = p;
   for (std::size_t j = context.size(); j-- > 0;) {
     unsigned char symbol = static_cast<unsigned char>(context[j]);
