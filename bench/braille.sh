@@ -6,13 +6,16 @@
 set -eu
 bench=${1:?usage: bench/braille.sh path/to/bench_braille}
 folder=$(mktemp -d "${TMPDIR:-/tmp}/brl-XXXXXX")
-trap 'kill "$(cat "$folder/brltty.pid" 2>/dev/null)" 2>/dev/null || true; rm -rf "$folder"' EXIT
+brltty=""
+# The daemon is ended with SIGKILL: once its display has gone it does not end on SIGTERM.
+trap 'kill -9 "$brltty" 2>/dev/null || true; rm -rf "$folder"' EXIT
 head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$folder/key"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 host=127.0.0.1:$((port - 4101))
 brltty -n -e -q -Z -f /dev/null -F "$folder/prefs" -U "$folder" -W "$folder" -P "$folder/brltty.pid" \
   -b vr -d "server:$folder/display.socket" -x no -s no -A "auth=keyfile:$folder/key,host=$host" \
   > "$folder/brltty.log" 2>&1 &
+brltty=$!
 python3 - "$folder/display.socket" <<'PY' &
 import socket, sys, time
 display = socket.socket(socket.AF_UNIX)
