@@ -35,8 +35,7 @@ std::size_t headFilled = 0;  // bytes of the head buffer already recorded
 bool notifyCaller = false;
 bool deviceOpen = false;
 int openBits = 0;
-bool instantChosen = false;
-bool instantFromEnvironment = false;
+AudioInstantChoice instantChoice;
 
 // Hands the head buffer back with the bytes it holds; called with the device locked.
 void finishHead() {
@@ -147,11 +146,7 @@ void instantClose() { instantRunning = false; }
 const Driver instantDriver{instantOpen, instantNoLock, instantNoLock, instantRun, instantFill, instantClose};
 
 const Driver& driver() {
-  if (!instantFromEnvironment) {
-    if (AudioInstantRequested()) instantChosen = true;
-    instantFromEnvironment = true;
-  }
-  return instantChosen ? instantDriver : sdlDriver;
+  return AudioInstantChosen(instantChoice) ? instantDriver : sdlDriver;
 }
 
 // The driver a device was opened on stays in charge of it until it is closed.
@@ -222,8 +217,7 @@ void AudioInClose() {
 }
 
 void AudioInUseInstant(bool on) {
-  instantFromEnvironment = true;
-  instantChosen = on;
+  AudioInstantSet(instantChoice, on);
 }
 
 void AudioInInstantSignal(std::vector<std::uint8_t> bytes) {

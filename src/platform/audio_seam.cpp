@@ -3,7 +3,16 @@
 #include <cstdlib>
 #include <string_view>
 
-bool AudioInstantRequested() {
-  const char* chosen = std::getenv("TECORA_AUDIO");
-  return chosen != nullptr && std::string_view(chosen) == "instant";
+bool AudioInstantChosen(AudioInstantChoice& choice) {
+  if (!choice.decided) {
+    const char* chosen = std::getenv("TECORA_AUDIO");
+    choice.instant = chosen != nullptr && std::string_view(chosen) == "instant";
+    choice.decided = true;
+  }
+  return choice.instant;
+}
+
+void AudioInstantSet(AudioInstantChoice& choice, bool on) {
+  choice.instant = on;
+  choice.decided = true;
 }
