@@ -9,11 +9,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <string_view>
 
+#include "platform/audio_seam.h"
 #include "platform/text.h"
 
 namespace {
@@ -32,8 +31,7 @@ bool streamOpen = false;
 int openRate = 0;
 int openBits = 0;
 int openChannels = 0;
-bool instantChosen = false;
-bool instantFromEnvironment = false;
+AudioInstantChoice instantChoice;
 
 std::atomic<bool> recording{false};
 std::mutex recordMutex;
@@ -223,12 +221,7 @@ const Driver instantDriver{instantDeviceCount, instantDeviceName, instantOpen, i
                            instantReset, instantClose};
 
 const Driver& driver() {
-  if (!instantFromEnvironment) {
-    const char* chosen = std::getenv("TECORA_AUDIO");
-    if (chosen != nullptr && std::string_view(chosen) == "instant") instantChosen = true;
-    instantFromEnvironment = true;
-  }
-  return instantChosen ? instantDriver : sdlDriver;
+  return AudioInstantChosen(instantChoice) ? instantDriver : sdlDriver;
 }
 
 // The driver a stream was opened on stays in charge of it until it is closed.
@@ -286,8 +279,7 @@ void AudioOutClose() {
 }
 
 void AudioOutUseInstant(bool on) {
-  instantFromEnvironment = true;
-  instantChosen = on;
+  AudioInstantSet(instantChoice, on);
 }
 
 void AudioOutRecordStart() {
