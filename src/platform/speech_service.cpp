@@ -29,6 +29,8 @@ namespace {
   X(int, spd_set_synthesis_voice, (SPDConnection*, const char*))                             \
   X(int, spd_set_voice_rate, (SPDConnection*, signed int))                                   \
   X(int, spd_set_voice_pitch, (SPDConnection*, signed int))                                  \
+  X(int, spd_get_voice_rate, (SPDConnection*))                                               \
+  X(int, spd_get_voice_pitch, (SPDConnection*))                                              \
   X(SPDVoice**, spd_list_synthesis_voices, (SPDConnection*))                                 \
   X(void, free_spd_voices, (SPDVoice**))
 
@@ -139,6 +141,10 @@ bool SpeechServiceSetRate(int rate) {
 bool SpeechServiceSetPitch(int pitch) {
   return connection != nullptr && speechd.spd_set_voice_pitch(connection, pitch) == 0;
 }
+
+int SpeechServiceRate() { return connection != nullptr ? speechd.spd_get_voice_rate(connection) : 0; }
+
+int SpeechServicePitch() { return connection != nullptr ? speechd.spd_get_voice_pitch(connection) : 0; }
 
 std::size_t SpeechServiceSay(const std::string& text) {
   if (connection == nullptr) return 0;

@@ -26,6 +26,9 @@ bool SpeechServiceSetLanguage(const std::string& tag);  // "pt-BR"
 bool SpeechServiceSetVoice(const std::string& name);   // a name of SpeechServiceListVoices
 bool SpeechServiceSetRate(int rate);                   // -100 .. 100, 0 the service's normal
 bool SpeechServiceSetPitch(int pitch);                 // -100 .. 100, 0 the service's normal
+// The rate and pitch our messages get now (the service's defaults until set); 0 when closed.
+int SpeechServiceRate();
+int SpeechServicePitch();
 // Queues UTF-8 text at message priority (after other clients' messages, never cutting them
 // off); the message number (1 or more), or 0 when refused.
 std::size_t SpeechServiceSay(const std::string& text);

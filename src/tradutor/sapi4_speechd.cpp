@@ -97,15 +97,16 @@ void chooseListedVoice(int voice) {
   SpeechServiceSetVoice(chosen.name);
 }
 
-// Blanks and tabs trimmed, control bytes as blanks, at most the engine's buffer.
-std::string speakable(const std::string& text) {
+}  // namespace
+
+std::string Sapi4Text(const std::string& text) {
   std::string clean = text.substr(0, textLimit);
   for (char& c : clean)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-  return std::string(TrimBlanks(clean));
+  clean = std::string(TrimBlanks(clean));
+  if (clean.size() == 1 && clean[0] >= '0' && clean[0] <= '9') clean += '.';
+  return clean;
 }
-
-}  // namespace
 
 bool Sapi4Start(int voice, int rate, int pitch, const std::string& outputFile) {
   assert(!started);
@@ -121,9 +122,8 @@ bool Sapi4Start(int voice, int rate, int pitch, const std::string& outputFile) {
 }
 
 void Sapi4Speak(const std::string& text) {
-  std::string clean = speakable(text);
+  std::string clean = Sapi4Text(text);
   if (clean.empty()) return;
-  if (clean.size() == 1 && clean[0] >= '0' && clean[0] <= '9') clean += '.';
   if (!started || (WaveKeyStops() && ConsoleKeyPressed())) return;
   if (waiting(true)) ConsoleDelay(pendingPauseMilliseconds);
   if (!SpeechServiceConnected()) {

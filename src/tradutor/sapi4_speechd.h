@@ -29,6 +29,9 @@ void Sapi4Stop();
 // Closes the connection at once.
 void Sapi4Finish();
 
+// A text as it goes to the service: at most 63999 bytes, control bytes as blanks, blanks and
+// tabs trimmed, "." after a single digit; empty when nothing is to be said.
+std::string Sapi4Text(const std::string& text);
 // For tests: the voice chosen (empty while the service's Brazilian Portuguese voice speaks),
 // and the service's scale for a rate in words per minute and a pitch in Hz.
 std::string Sapi4VoiceName();
