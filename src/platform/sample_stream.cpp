@@ -96,11 +96,11 @@ void SDLCALL sdlFeed(void*, Uint8* stream, int length) {
   if (drained) drained();
 }
 
-// A device period of about 5 ms, so a purge is heard within that and a first sample written to
-// an idle stream leaves as soon.
+// A device period of 5 to 10 ms, so a purge is heard within that and a first sample written to
+// an idle stream leaves as soon, while the device still gets a period it can keep up with.
 Uint16 sdlPeriod(int rate) {
   Uint16 samples = 64;
-  while (samples * 2 <= rate / 200) samples = static_cast<Uint16>(samples * 2);
+  while (samples * 2 <= rate / 100) samples = static_cast<Uint16>(samples * 2);
   return samples;
 }
 
@@ -132,7 +132,7 @@ const Driver sdlDriver{sdlOpen, sdlAfterWrite, sdlClose};
 // ---- the instant stream: every sample played the moment it is queued ----
 
 bool instantOpen(int rate) {
-  period = std::max(1, rate / 200);
+  period = std::max(1, rate / 100);
   return true;
 }
 

@@ -44,8 +44,11 @@ std::atomic<std::size_t> lastSent{0};
 std::atomic<std::size_t> lastBegun{0};
 std::atomic<std::size_t> lastEnded{0};
 
+// The voice the listing thread chose; our thread hands it to the service before its next text.
 std::mutex voiceLock;
 std::string chosenVoice;
+std::string chosenLanguage;
+bool voiceToApply = false;
 std::thread listingThread;
 
 void raiseTo(std::atomic<std::size_t>& mark, std::size_t value) {
@@ -71,12 +74,26 @@ bool waiting(bool queuedOnly) {
   return lastSent.load() > (queuedOnly ? lastBegun.load() : lastEnded.load());
 }
 
+void applyChosenVoice() {
+  std::string voice, language;
+  {
+    std::lock_guard lock(voiceLock);
+    if (!voiceToApply) return;
+    voiceToApply = false;
+    voice = chosenVoice;
+    language = chosenLanguage;
+  }
+  SpeechServiceSetLanguage(language);
+  SpeechServiceSetVoice(voice);
+}
+
 void applySettings() {
   SpeechServiceSetLanguage(portugueseTag);
   {
     std::lock_guard lock(voiceLock);
-    if (!chosenVoice.empty()) SpeechServiceSetVoice(chosenVoice);
+    voiceToApply = !chosenVoice.empty();
   }
+  applyChosenVoice();
   if (rateSetting != 0) SpeechServiceSetRate(Sapi4ServiceRate(rateSetting));
   if (pitchSetting != 0) SpeechServiceSetPitch(Sapi4ServicePitch(pitchSetting));
 }
@@ -89,12 +106,10 @@ void chooseListedVoice(int voice) {
   for (const SpeechServiceVoice& entry : listed) voices.push_back({entry.name, entry.language});
   voices = PortugueseFirst(std::move(voices));
   const EngineVoice& chosen = voices[std::min<std::size_t>(static_cast<std::size_t>(voice), voices.size()) - 1];
-  {
-    std::lock_guard lock(voiceLock);
-    chosenVoice = chosen.name;
-  }
-  SpeechServiceSetLanguage(chosen.language);
-  SpeechServiceSetVoice(chosen.name);
+  std::lock_guard lock(voiceLock);
+  chosenVoice = chosen.name;
+  chosenLanguage = chosen.language;
+  voiceToApply = true;
 }
 
 }  // namespace
@@ -131,6 +146,7 @@ void Sapi4Speak(const std::string& text) {
     forgetOurMessages();
     applySettings();
   }
+  applyChosenVoice();
   // The end report may come before the answer: the marks only rise, so the order is no matter.
   std::size_t message = SpeechServiceSay(Utf8FromCp1252(clean));
   if (message == 0) {
@@ -146,7 +162,8 @@ bool Sapi4Busy(bool queuedOnly) {
     forgetOurMessages();
     return false;
   }
-  EventWaitFor(busyWaitMilliseconds);
+  // A key already waiting is what the caller will act on (a stop): no reason to wait.
+  if (!ConsoleKeyPressed()) EventWaitFor(busyWaitMilliseconds);
   if (!waiting(queuedOnly)) return false;
   ConsolePostWakeup(WakeEngineSpeaking);
   return true;
@@ -166,6 +183,8 @@ void Sapi4Finish() {
   {
     std::lock_guard lock(voiceLock);
     chosenVoice.clear();
+    chosenLanguage.clear();
+    voiceToApply = false;
   }
   started = false;
 }

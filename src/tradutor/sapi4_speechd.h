@@ -21,7 +21,7 @@ bool Sapi4Start(int voice, int rate, int pitch, const std::string& outputFile);
 void Sapi4Speak(const std::string& text);
 // queuedOnly: whether text is waiting that the service has not begun; otherwise whether any of
 // ours is waiting or sounding. While it is, waits up to 20 ms for the end (a window event ends
-// the wait sooner) and posts the wake-up 2980 so that a waiting caller asks again; a service
+// the wait sooner; a key already queued skips it) and posts the wake-up 2980 so that a waiting caller asks again; a service
 // that went away answers false.
 bool Sapi4Busy(bool queuedOnly);
 // Cancels our messages at once (other clients of the service go on); busy answers false after.

@@ -17,13 +17,13 @@
 #include <thread>
 
 #include "console/keyboard.h"
-#include "console/speech.h"
 #include "platform/dynlib.h"
 #include "platform/events.h"
 #include "platform/paths.h"
 #include "platform/sample_stream.h"
 #include "platform/sound_player.h"
 #include "platform/text.h"
+#include "platform/wav.h"
 #include "tradutor/voice_order.h"
 
 namespace {
@@ -157,7 +157,7 @@ bool chooseVoice(int voice, int& rate) {
 }
 
 void writeWavHeader() {
-  std::uint8_t header[44];
+  std::uint8_t header[WavHeaderSize];
   MakeWavHeader(header, wavBytes, static_cast<std::uint32_t>(sampleRate), 1, 16);
   std::fseek(wavFile, 0, SEEK_SET);
   std::fwrite(header, 1, sizeof header, wavFile);
@@ -266,7 +266,8 @@ void Sapi5Speak(const std::string& text) {
 
 bool Sapi5Busy() {
   if (!started || !speaking()) return false;
-  EventWaitFor(busyWaitMilliseconds);
+  // A key already waiting is what the caller will act on (a stop): no reason to wait.
+  if (!ConsoleKeyPressed()) EventWaitFor(busyWaitMilliseconds);
   if (!speaking()) return false;
   ConsolePostWakeup(WakeEngineSpeaking);
   return true;

@@ -15,9 +15,9 @@
 bool Sapi5Start(int voice, int rate, int pitch, const std::string& outputFile);
 // Queues a text (Windows-1252; an empty one speaks a blank) and returns at once.
 void Sapi5Speak(const std::string& text);
-// Whether speech is still going on. Waits up to 20 ms for its end first (a window event, such
-// as a key, ends the wait sooner) and, when it goes on, posts the wake-up 2980 to the window
-// so that a caller waiting for window messages asks again.
+// Whether speech is still going on. Waits up to 20 ms for its end first (a window event ends
+// the wait sooner; a key already queued skips it) and, when it goes on, posts the wake-up 2980
+// to the window so that a caller waiting for window messages asks again.
 bool Sapi5Busy();
 // Drops the queued text and silences the stream at once; returns when the engine is idle.
 void Sapi5Stop();
