@@ -118,30 +118,33 @@ TEST_F(EngineBranchTest, TheProgramSpeaksThroughEspeakAndAKeySilencesIt) {
   SuiteIniWrite("SERVFALA", "TIPOSAPI", "5");
   SampleStreamUseInstant(false);
   SampleStreamRecordStart();
-  std::atomic<std::int64_t> keyAt{0};
-  std::thread key([&] {
-    Clock::time_point end = Clock::now() + 10s;
-    while (SampleStreamPlayedCount() < 22050 / 4 && Clock::now() < end) std::this_thread::sleep_for(2ms);
-    keyAt = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-    PressKey(SDLK_SPACE);
-  });
-  Clock::time_point begun = Clock::now();
   ProgramStart();
-  key.join();
   EXPECT_TRUE(SpeechEngineStarted());
-  EXPECT_LT(Clock::now() - begun, 5s);
   Calls said = SpeechTrace();
   ASSERT_FALSE(said.empty());
   EXPECT_EQ(said.front().substr(0, 5), "text ") << said.front();
   for (const std::string& entry : said) EXPECT_FALSE(entry.starts_with("word ")) << entry;
-  EXPECT_GT(SampleStreamPlayedCount(), 22050u / 4);
+
+  // A key while it speaks: the wait for the next text ends, the engine falls silent.
+  SpeakText("Uma frase comprida, que leva alguns segundos para ser dita do come\xe7o ao fim.");
+  std::atomic<std::int64_t> keyAt{0};
+  std::thread key([&] {
+    Clock::time_point end = Clock::now() + 10s;
+    while (SampleStreamPlayedCount() < 22050 / 2 && Clock::now() < end) std::this_thread::sleep_for(2ms);
+    keyAt = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    PressKey(SDLK_SPACE);
+  });
+  SpeakText("Esta n\xe3o \xe9 dita.");
+  key.join();
+  const auto returnedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
   ASSERT_GT(keyAt.load(), 0);
-  std::int64_t silentAfter = SampleStreamSilentAfterPurgeAt() - keyAt.load();
-  EXPECT_GT(silentAfter, 0);
-  EXPECT_LT(silentAfter, std::chrono::nanoseconds(100ms).count())
-      << "silence came " << silentAfter / 1e6 << " ms after the key";
+  EXPECT_GT(SampleStreamPlayedCount(), 22050u / 2);
+  EXPECT_LT(returnedAt - keyAt.load(), std::chrono::nanoseconds(200ms).count());
+  std::size_t playedAtStop = SampleStreamPlayedCount();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(SampleStreamPlayedCount(), playedAtStop) << "the engine went on speaking";
   EXPECT_FALSE(SpeechBusy());
-  EXPECT_TRUE(ConsoleKeyPressed());
+  EXPECT_TRUE(ConsoleKeyPressed()) << "the key stays queued for the caller";
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ class Sapi4Test : public FlowTest {
     Sapi4Finish();
     stopService();
     ::unsetenv("SPEECHD_ADDRESS");
-    std::filesystem::remove_all(folder);
+    std::error_code ignored;  // the daemon may still be removing its own files
+    std::filesystem::remove_all(folder, ignored);
     FlowTest::TearDown();
   }
 
