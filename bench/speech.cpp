@@ -3,6 +3,13 @@
 //   key-to-sound  from the key entering the queue to the first sample of its echo leaving the
 //                 playback callback (SDL device; the dummy driver when no other is chosen)
 //   number words  real-time factor of joining number recordings (instant device)
+//   engine/start  SpeechInit with the espeak-ng engine ("SAPI=S", "TIPOSAPI=5"): the first one
+//                 in the process (library and voice data loaded), then each later one; beside
+//                 StartFrontEnd, the same without an engine
+//   engine/speak-to-sample  from EngineSpeak to the first sample leaving for the device: the
+//                 instant stream (synthesis alone) and SDL's device, whose period is added
+//   engine/stop-to-silence  from EngineStop while speaking to the device's first silent period
+//   espeak-ng-library  the peer: espeak_Synth called directly, to its first samples
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -18,8 +26,11 @@
 #include "console/suite_ini.h"
 #include "console/window.h"
 #include "platform/audio_out.h"
+#include "platform/dynlib.h"
+#include "platform/sample_stream.h"
 #include "speech/speech.h"
 #include "speech/spoken_numbers.h"
+#include "tradutor/engine.h"
 #include "tradutor/numbers.h"
 
 namespace {
@@ -99,6 +110,110 @@ void StartFrontEnd(benchmark::State& state) {
   WaveFinish();
 }
 BENCHMARK(StartFrontEnd)->Unit(benchmark::kMillisecond);
+
+// ---- the espeak-ng engine ("SAPI=S", "TIPOSAPI=5") ----
+
+constexpr const char* prompt = "Tecle a op\xe7\xe3o desejada, ou F1 para ajuda.";
+
+void engineSettings(bool on) {
+  SuiteIniWrite("TRADUTOR", "SAPI", on ? "S" : "N");
+  SuiteIniWrite("SERVFALA", "TIPOSAPI", "5");
+}
+
+void SpeechInitWithEngine(benchmark::State& state) {
+  scratchHome();
+  engineSettings(true);
+  for (auto _ : state) {
+    std::int64_t begun = nowNanos();
+    SpeechInit(3, "");
+    state.SetIterationTime(static_cast<double>(nowNanos() - begun) / 1e9);
+    if (!SpeechEngineStarted()) state.SkipWithError("espeak-ng did not start");
+    SpeechDone();
+  }
+  engineSettings(false);
+}
+BENCHMARK(SpeechInitWithEngine)->Name("engine/start/first")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SpeechInitWithEngine)->Name("engine/start/again")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void SpeakToSample(benchmark::State& state) {
+  scratchHome();
+  SampleStreamUseInstant(state.range(0) == 0);
+  if (!EngineStart(1, 0, 0, 5, "")) state.SkipWithError("espeak-ng did not start");
+  for (auto _ : state) {
+    std::int64_t begun = nowNanos();
+    EngineSpeak(prompt);
+    std::int64_t first = 0;
+    while ((first = SampleStreamFirstSampleAt()) < begun) std::this_thread::yield();
+    state.SetIterationTime(static_cast<double>(first - begun) / 1e9);
+    EngineStop();
+  }
+  EngineFinish();
+}
+BENCHMARK(SpeakToSample)->Name("engine/speak-to-sample/instant")->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(SpeakToSample)->Name("engine/speak-to-sample/device")->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void StopToSilence(benchmark::State& state) {
+  scratchHome();
+  SampleStreamUseInstant(false);
+  if (!EngineStart(1, 0, 0, 5, "")) state.SkipWithError("espeak-ng did not start");
+  SampleStreamRecordStart();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::size_t before = SampleStreamPlayedCount();
+    EngineSpeak(prompt);
+    while (SampleStreamPlayedCount() < before + 2048) std::this_thread::yield();
+    state.ResumeTiming();
+    std::int64_t stopped = nowNanos();
+    EngineStop();
+    std::int64_t silent = 0;
+    while ((silent = SampleStreamSilentAfterPurgeAt()) < stopped) std::this_thread::yield();
+    state.SetIterationTime(static_cast<double>(silent - stopped) / 1e9);
+  }
+  state.counters["period_ms"] = 1000.0 * SampleStreamPeriod() / 22050;
+  EngineFinish();
+}
+BENCHMARK(StopToSilence)->Name("engine/stop-to-silence/device")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- the peer: the library alone (it takes over the library's sample callback, so it runs last) ----
+
+using SynthCallback = int(short*, int, void*);
+#define PEER_SYMBOLS(X)                                                                        \
+  X(int, espeak_Initialize, (int, int, const char*, int))                                      \
+  X(void, espeak_SetSynthCallback, (SynthCallback*))                                           \
+  X(int, espeak_SetVoiceByName, (const char*))                                                 \
+  X(int, espeak_Synth, (const void*, std::size_t, unsigned, int, unsigned, unsigned, unsigned*, void*))
+struct PeerEntries {
+  PEER_SYMBOLS(DYNLIB_FIELD)
+} peer;
+#define PEER_SYMBOL(result, name, params) DynSymbol{#name, &peer.name},
+const DynSymbol peerSymbols[] = {PEER_SYMBOLS(PEER_SYMBOL)};
+
+std::int64_t firstSamples = 0;
+
+int firstOnly(short*, int count, void*) {
+  if (count > 0 && firstSamples == 0) firstSamples = nowNanos();
+  return 1;  // enough: the rest of the text is not made
+}
+
+void LibraryFirstSamples(benchmark::State& state) {
+  DynLib* library = DynLibOpen("libespeak-ng.so.1");
+  if (library == nullptr || DynLibResolve(library, peerSymbols, std::size(peerSymbols)) != std::size(peerSymbols)) {
+    state.SkipWithError("no espeak-ng library");
+    return;
+  }
+  peer.espeak_Initialize(2, 20, nullptr, 0x8000);
+  peer.espeak_SetVoiceByName("roa/pt-BR");
+  peer.espeak_SetSynthCallback(firstOnly);
+  const std::string utf8 = "Tecle a op\xc3\xa7\xc3\xa3o desejada, ou F1 para ajuda.";
+  for (auto _ : state) {
+    firstSamples = 0;
+    std::int64_t begun = nowNanos();
+    peer.espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, 1, 0, 1, nullptr, nullptr);
+    state.SetIterationTime(static_cast<double>(firstSamples - begun) / 1e9);
+  }
+  DynLibClose(library);
+}
+BENCHMARK(LibraryFirstSamples)->Name("espeak-ng-library/first-samples")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -3,8 +3,10 @@
 #include <SDL2/SDL.h>
 
 #include <cctype>
+#include <chrono>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -230,6 +232,17 @@ void EventWait() {
   ScreenFlush();  // everything written is on view while the program waits
   SDL_Event raw;
   if (SDL_WaitEvent(&raw) == 1) lookahead = raw;
+}
+
+void EventWaitFor(unsigned milliseconds) {
+  if (!eventsStarted()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return;
+  }
+  if (lookahead) return;
+  ScreenFlush();
+  SDL_Event raw;
+  if (SDL_WaitEventTimeout(&raw, static_cast<int>(milliseconds)) == 1) lookahead = raw;
 }
 
 void EventPostWakeup(int message) { post(wakeupType, message, message); }

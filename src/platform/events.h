@@ -66,6 +66,8 @@ struct WindowEvent {
 bool EventPoll(WindowEvent& event);
 // Blocks until an event is waiting, without taking it. Returns at once when events are not started.
 void EventWait();
+// EventWait for at most the milliseconds; when events are not started it sleeps them.
+void EventWaitFor(unsigned milliseconds);
 // Safe from any thread; dropped while events are not started.
 void EventPostWakeup(int message);
 void EventPostWaveDone(std::intptr_t block);

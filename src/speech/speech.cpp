@@ -24,6 +24,7 @@
 #include "speech/spoken_numbers.h"
 #include "tradutor/diphone.h"
 #include "tradutor/diphone_settings.h"
+#include "tradutor/engine.h"
 #include "tradutor/numbers.h"
 #include "tradutor/transcription.h"
 
@@ -41,6 +42,8 @@ constexpr std::string_view defaultLettersFolder = "c:\\kalimu\\som\\letras";
 int rate = defaultRate;
 std::string soundFolder;
 std::string lettersFolder = std::string(defaultLettersFolder) + "\\";
+bool engineStarted = false;
+int engineKind = 5;
 bool enginePending = true;
 bool stopRequest = false;
 int pausePeriod = defaultPausePeriod;
@@ -70,6 +73,21 @@ bool switchedOn(std::string_view value) {
 
 void waitWhileBusy() {
   while (SpeechBusy()) ConsoleWaitMessage();
+}
+
+// The engine that "SAPI" of "TRADUTOR" asks for, with the numbers of "SERVFALA" (0 when absent).
+void startEngine() {
+  auto setting = [](const char* key) { return SuiteIniReadNumber("SERVFALA", key).value_or(0); };
+  int kind = setting("TIPOSAPI");
+  int engineRate = setting("VELOCIDADE");
+  if (kind != 4 && engineRate > 10) engineRate = 0;
+  engineStarted = EngineStart(setting("VOZ"), engineRate, setting("TOM"), kind, "");
+  engineKind = kind;
+}
+
+// The own voice is stopped whether or not it still sounds; the others only while they speak.
+void stopEngine() {
+  if (engineStarted && (EngineBusy(false) || engineKind == 3)) EngineStop();
 }
 
 void readRateSettings() {
@@ -261,17 +279,28 @@ void SpeechInit(int requestedRate, std::string_view programSoundFolder) {
   std::string letters = SuiteIniRead("TRADUTOR", "DIRLETRAS");
   lettersFolder = WithTrailingSeparator(letters.empty() ? std::string(defaultLettersFolder) : letters);
   readRateSettings();
+  engineStarted = false;
+  if (switchedOn(SuiteIniRead("TRADUTOR", "SAPI"))) startEngine();
 }
 
 void SpeechDone() {
   waitWhileBusy();
   SpeechStop();
+  if (engineStarted) EngineFinish();
+  engineStarted = false;
   DiphoneClose();
 }
 
 void SpeakText(std::string_view text) {
   SpeechTraceNote("text", text);
-  speakBuiltIn(text);
+  if (!engineStarted) {
+    speakBuiltIn(text);
+    return;
+  }
+  waitWhileBusy();
+  if (ConsoleKeyPressed()) return;
+  EngineSpeak(std::string(text));
+  enginePending = true;
 }
 
 void SpeakWrite(std::string_view text) {
@@ -410,7 +439,7 @@ bool SpeechBusy() {
     SpeechStop();
     return false;
   }
-  return WaveBusy();
+  return WaveBusy() || (engineStarted && EngineBusy(false));
 }
 
 void SpeechWaitDone() {
@@ -422,12 +451,14 @@ void SpeechWaitDone() {
 void SpeechStop() {
   WaveStop();
   stopRequest = true;
+  stopEngine();
   ConsolePostWakeup(WakeSpeechStop);
 }
 
 void SpeechStopTwice() {
   SpeechStop();
   stopRequest = true;
+  stopEngine();
   ConsolePostWakeup(WakeSpeechStop);
 }
 
@@ -473,8 +504,7 @@ int SpeechRate() { return rate; }
 
 std::string SpeechSoundFolder() { return soundFolder; }
 
-// The engine branch is not built yet: the built-in voice always speaks.
-bool SpeechEngineStarted() { return false; }
+bool SpeechEngineStarted() { return engineStarted; }
 
 void SpeechTraceStart() {
   std::lock_guard lock(traceMutex);

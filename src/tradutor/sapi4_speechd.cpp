@@ -1,0 +1,207 @@
+// speech-dispatcher in place of a SAPI 4 engine.
+// Implemented: start (connection, voice by number, rate and pitch only when set), speaking at
+// message priority, the waiting/sounding state from the service's begin, end and cancel
+// reports, stop of our own messages, finish; a service that dies is noticed and looked for again.
+
+#include "tradutor/sapi4_speechd.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "audio/wave.h"
+#include "console/keyboard.h"
+#include "platform/events.h"
+#include "platform/speech_service.h"
+#include "platform/text.h"
+#include "tradutor/voice_order.h"
+
+namespace {
+
+constexpr const char* portugueseTag = "pt-BR";
+constexpr std::size_t textLimit = 63999;  // the engine's buffer, less its final zero
+constexpr unsigned pendingPauseMilliseconds = 20;
+constexpr unsigned busyWaitMilliseconds = 20;
+constexpr int normalWordsPerMinute = 175;
+constexpr int slowestWordsPerMinute = 80;
+constexpr int fastestWordsPerMinute = 450;
+constexpr double normalPitchHertz = 120;
+constexpr int serviceScale = 100;
+
+bool started = false;
+int rateSetting = 0;
+int pitchSetting = 0;
+
+// Message numbers grow; the service speaks our messages in order, so the last one that began
+// and the last one that ended tell what is still waiting or sounding. Written by the service's
+// thread (begin, end) and by ours (sent, and all of them at a stop).
+std::atomic<std::size_t> lastSent{0};
+std::atomic<std::size_t> lastBegun{0};
+std::atomic<std::size_t> lastEnded{0};
+
+// The voice the listing thread chose; our thread hands it to the service before its next text.
+std::mutex voiceLock;
+std::string chosenVoice;
+std::string chosenLanguage;
+bool voiceToApply = false;
+std::thread listingThread;
+
+void raiseTo(std::atomic<std::size_t>& mark, std::size_t value) {
+  std::size_t seen = mark.load();
+  while (seen < value && !mark.compare_exchange_weak(seen, value)) {
+  }
+}
+
+// Runs on the service library's thread.
+void onEvent(std::size_t message, SpeechServiceEvent event) {
+  raiseTo(lastBegun, message);
+  if (event != SpeechServiceEvent::Begin) raiseTo(lastEnded, message);
+  ConsolePostWakeup(WakeEngineSpeaking);
+}
+
+void forgetOurMessages() {
+  std::size_t sent = lastSent.load();
+  raiseTo(lastBegun, sent);
+  raiseTo(lastEnded, sent);
+}
+
+bool waiting(bool queuedOnly) {
+  return lastSent.load() > (queuedOnly ? lastBegun.load() : lastEnded.load());
+}
+
+void applyChosenVoice() {
+  std::string voice, language;
+  {
+    std::lock_guard lock(voiceLock);
+    if (!voiceToApply) return;
+    voiceToApply = false;
+    voice = chosenVoice;
+    language = chosenLanguage;
+  }
+  SpeechServiceSetLanguage(language);
+  SpeechServiceSetVoice(voice);
+}
+
+void applySettings() {
+  SpeechServiceSetLanguage(portugueseTag);
+  {
+    std::lock_guard lock(voiceLock);
+    voiceToApply = !chosenVoice.empty();
+  }
+  applyChosenVoice();
+  if (rateSetting != 0) SpeechServiceSetRate(Sapi4ServiceRate(rateSetting));
+  if (pitchSetting != 0) SpeechServiceSetPitch(Sapi4ServicePitch(pitchSetting));
+}
+
+// On the listing thread: the voice-th voice, or the last when there are fewer.
+void chooseListedVoice(int voice) {
+  std::vector<SpeechServiceVoice> listed;
+  if (!SpeechServiceListVoices(listed) || listed.empty()) return;
+  std::vector<EngineVoice> voices;
+  for (const SpeechServiceVoice& entry : listed) voices.push_back({entry.name, entry.language});
+  voices = PortugueseFirst(std::move(voices));
+  const EngineVoice& chosen = voices[std::min<std::size_t>(static_cast<std::size_t>(voice), voices.size()) - 1];
+  std::lock_guard lock(voiceLock);
+  chosenVoice = chosen.name;
+  chosenLanguage = chosen.language;
+  voiceToApply = true;
+}
+
+}  // namespace
+
+std::string Sapi4Text(const std::string& text) {
+  std::string clean = text.substr(0, textLimit);
+  for (char& c : clean)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  clean = std::string(TrimBlanks(clean));
+  if (clean.size() == 1 && clean[0] >= '0' && clean[0] <= '9') clean += '.';
+  return clean;
+}
+
+bool Sapi4Start(int voice, int rate, int pitch, const std::string& outputFile) {
+  assert(!started);
+  if (!outputFile.empty()) return false;
+  if (!SpeechServiceOpen(onEvent, true)) return false;
+  rateSetting = rate;
+  pitchSetting = pitch;
+  lastSent = lastBegun = lastEnded = 0;
+  applySettings();
+  if (voice > 1) listingThread = std::thread(chooseListedVoice, voice);
+  started = true;
+  return true;
+}
+
+void Sapi4Speak(const std::string& text) {
+  std::string clean = Sapi4Text(text);
+  if (clean.empty()) return;
+  if (!started || (WaveKeyStops() && ConsoleKeyPressed())) return;
+  if (waiting(true)) ConsoleDelay(pendingPauseMilliseconds);
+  if (!SpeechServiceConnected()) {
+    if (!SpeechServiceOpen(onEvent, false)) return;
+    forgetOurMessages();
+    applySettings();
+  }
+  applyChosenVoice();
+  // The end report may come before the answer: the marks only rise, so the order is no matter.
+  std::size_t message = SpeechServiceSay(Utf8FromCp1252(clean));
+  if (message == 0) {
+    Sapi4Stop();
+    return;
+  }
+  raiseTo(lastSent, message);
+}
+
+bool Sapi4Busy(bool queuedOnly) {
+  if (!started || !waiting(queuedOnly)) return false;
+  if (!SpeechServiceConnected()) {
+    forgetOurMessages();
+    return false;
+  }
+  // A key already waiting is what the caller will act on (a stop): no reason to wait.
+  if (!ConsoleKeyPressed()) EventWaitFor(busyWaitMilliseconds);
+  if (!waiting(queuedOnly)) return false;
+  ConsolePostWakeup(WakeEngineSpeaking);
+  return true;
+}
+
+void Sapi4Stop() {
+  if (!started) return;
+  if (waiting(false)) SpeechServiceCancel();
+  forgetOurMessages();
+}
+
+void Sapi4Finish() {
+  if (!started) return;
+  SpeechServiceAbandonListing();
+  if (listingThread.joinable()) listingThread.join();
+  SpeechServiceClose();
+  {
+    std::lock_guard lock(voiceLock);
+    chosenVoice.clear();
+    chosenLanguage.clear();
+    voiceToApply = false;
+  }
+  started = false;
+}
+
+std::string Sapi4VoiceName() {
+  std::lock_guard lock(voiceLock);
+  return chosenVoice;
+}
+
+int Sapi4ServiceRate(int wordsPerMinute) {
+  int words = std::clamp(wordsPerMinute, slowestWordsPerMinute, fastestWordsPerMinute);
+  int span = words >= normalWordsPerMinute ? fastestWordsPerMinute - normalWordsPerMinute
+                                           : normalWordsPerMinute - slowestWordsPerMinute;
+  return (words - normalWordsPerMinute) * serviceScale / span;
+}
+
+int Sapi4ServicePitch(int hertz) {
+  double octaves = std::log2(std::max(hertz, 1) / normalPitchHertz);
+  return static_cast<int>(std::lround(std::clamp(octaves, -1.0, 1.0) * serviceScale));
+}
