@@ -12,7 +12,7 @@ namespace {
 constexpr char Magic[4] = {'F', 'K', 'D', 'B'};
 constexpr std::uint32_t Version = 1;
 constexpr std::size_t HeaderSize = 28;
-constexpr std::size_t EntrySize = 36;
+constexpr std::size_t EntrySize = 44;
 constexpr std::uint32_t VoicedBit = 0x80000000u;
 constexpr std::uint64_t LargestFile = 1ull << 30;
 
@@ -63,7 +63,7 @@ bool entriesConsistent(const DiphoneDatabase& database) {
     const DiphoneEntry& entry = database.diphones[i];
     if (i > 0 && !entryLess(database.diphones[i - 1], entry)) return false;
     if (std::uint64_t{entry.firstSample} + entry.sampleCount > database.samples.size()) return false;
-    if (entry.boundary > entry.sampleCount) return false;
+    if (entry.begin > entry.boundary || entry.boundary > entry.end || entry.end > entry.sampleCount) return false;
     if (std::uint64_t{entry.firstMark} + entry.markCount > database.marks.size()) return false;
     if (entry.sampleCount > 0 && entry.markCount == 0) return false;
     for (std::uint32_t m = 0; m < entry.markCount; ++m) {
@@ -103,9 +103,11 @@ DatabaseStatus DatabaseParse(const std::uint8_t* bytes, std::size_t size, Diphon
     const std::uint8_t* numbers = at + 2 * DatabaseNameSize;
     entry.firstSample = readU32(numbers);
     entry.sampleCount = readU32(numbers + 4);
-    entry.boundary = readU32(numbers + 8);
-    entry.firstMark = readU32(numbers + 12);
-    entry.markCount = readU32(numbers + 16);
+    entry.begin = readU32(numbers + 8);
+    entry.boundary = readU32(numbers + 12);
+    entry.end = readU32(numbers + 16);
+    entry.firstMark = readU32(numbers + 20);
+    entry.markCount = readU32(numbers + 24);
     at += EntrySize;
   }
   read.marks.resize(markCount);
@@ -160,7 +162,8 @@ bool DatabaseWrite(const std::string& path, DiphoneDatabase& database) {
       padded.resize(DatabaseNameSize, '\0');
       out += padded;
     }
-    for (std::uint32_t value : {entry.firstSample, entry.sampleCount, entry.boundary, entry.firstMark, entry.markCount})
+    for (std::uint32_t value : {entry.firstSample, entry.sampleCount, entry.begin, entry.boundary, entry.end, entry.firstMark,
+                                 entry.markCount})
       appendU32(out, value);
   }
   for (const PitchMark& mark : database.marks) appendU32(out, mark.position | (mark.voiced ? VoicedBit : 0));

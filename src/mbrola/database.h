@@ -5,10 +5,13 @@
 // File layout, all numbers little-endian:
 //   header (28 bytes): "FKDB", version 1, sample rate (16000), the carriers' pitch in hertz,
 //     diphone count N, pitch-mark count M, sample count S (u32 each after the magic)
-//   N diphone entries (36 bytes each), sorted by (left, right) byte-wise, no duplicates:
+//   N diphone entries (44 bytes each), sorted by (left, right) byte-wise, no duplicates:
 //     left name, right name (8 bytes each, zero-padded, 1 to 7 name characters),
-//     first sample, sample count, boundary (samples from the start to the border between the
-//     two phonemes), first pitch mark, pitch-mark count (u32 each)
+//     first sample, sample count (the stored stretch), begin (the middle of the left phoneme),
+//     boundary (the border between the two phonemes), end (the middle of the right phoneme),
+//     first pitch mark, pitch-mark count (u32 each); begin <= boundary <= end <= sample count,
+//     positions counted from the first sample. The samples before begin and after end are
+//     margins that grains near the diphone's edges may reach into.
 //   M pitch marks (u32 each): bit 31 set for a voiced mark (a glottal pulse), bits 0-30 the
 //     position in samples from the start of its diphone; strictly increasing within a diphone
 //   S samples (signed 16-bit)
@@ -29,7 +32,7 @@ struct PitchMark {
 
 struct DiphoneEntry {
   std::string left, right;
-  std::uint32_t firstSample = 0, sampleCount = 0, boundary = 0;
+  std::uint32_t firstSample = 0, sampleCount = 0, begin = 0, boundary = 0, end = 0;
   std::uint32_t firstMark = 0, markCount = 0;
 };
 

@@ -162,13 +162,13 @@ void renderPending(const std::string& nextName) {
   const Pending& p = *pending;
   const DiphoneEntry* before = DatabaseFind(*database, previousName, p.phone.name);
   const DiphoneEntry* after = DatabaseFind(*database, p.phone.name, nextName);
-  const double lengthBefore = before ? before->sampleCount - before->boundary : 0;
-  const double lengthAfter = after ? after->boundary : 0;
+  const double lengthBefore = before ? before->end - before->boundary : 0;
+  const double lengthAfter = after ? after->boundary - after->begin : 0;
   const double share = lengthBefore + lengthAfter > 0 ? lengthBefore / (lengthBefore + lengthAfter) : 0.5;
   const long long middle = p.start + std::llround(static_cast<double>(p.end - p.start) * share);
-  if (before) renderStretch(before, before->boundary, before->sampleCount, p.start, middle);
+  if (before) renderStretch(before, before->boundary, before->end, p.start, middle);
   else renderStretch(nullptr, 0, 0, p.start, middle);
-  if (after) renderStretch(after, 0, after->boundary, middle, p.end);
+  if (after) renderStretch(after, after->begin, after->boundary, middle, p.end);
   else renderStretch(nullptr, 0, 0, middle, p.end);
   // Later grains reach back at most half a grain.
   finalise(p.end - MaxHalfGrain);

@@ -78,10 +78,12 @@ TEST_F(Database, DamagedFieldsAreRefused) {
       {"name with bytes after its end", entry + 7, 'a'},
       {"first sample far away", numbers + 3, 0x7f},
       {"sample count too large", numbers + 7, 0x10},
-      {"boundary past the end", numbers + 11, 0x10},
-      {"first mark far away", numbers + 15, 0x10},
-      {"mark count too large", numbers + 19, 0x10},
-      {"mark outside its diphone", entry + 4 * 36 + 3, 0x7f},
+      {"begin past the boundary", numbers + 11, 0x10},
+      {"boundary past the end", numbers + 15, 0x10},
+      {"end past the samples", numbers + 19, 0x10},
+      {"first mark far away", numbers + 23, 0x10},
+      {"mark count too large", numbers + 27, 0x10},
+      {"mark outside its diphone", entry + 4 * 44 + 3, 0x7f},
   };
   DiphoneDatabase read;
   for (const auto& c : cases) {
@@ -103,7 +105,7 @@ TEST_F(Database, FuzzedImagesAreReadSafely) {
     std::vector<std::uint8_t> bad = good;
     const int changes = 1 + static_cast<int>(random() % 8);
     // Most damage goes to the header, entries and marks, where it matters.
-    const std::size_t focus = round % 2 ? bad.size() : 28 + 9 * 36 + 200;
+    const std::size_t focus = round % 2 ? bad.size() : 28 + 9 * 44 + 200;
     for (int i = 0; i < changes; ++i) bad[random() % focus] = static_cast<std::uint8_t>(random());
     if (round % 5 == 0) bad.resize(random() % bad.size());
     if (DatabaseParse(bad.data(), bad.size(), read) == DatabaseStatus::Corrupt) {

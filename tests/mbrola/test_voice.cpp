@@ -50,6 +50,7 @@ DiphoneDatabase TestVoice(const std::vector<std::string>& phonemes) {
       half(right, samples, marks, TestVoiceHalf);
       entry.sampleCount = static_cast<std::uint32_t>(samples.size());
       entry.boundary = TestVoiceHalf;
+      entry.end = entry.sampleCount;
       entry.markCount = static_cast<std::uint32_t>(marks.size());
       database.samples.insert(database.samples.end(), samples.begin(), samples.end());
       database.marks.insert(database.marks.end(), marks.begin(), marks.end());
