@@ -7,9 +7,10 @@
 
 #include "audio/wave.h"
 #include "console/keyboard.h"
-#include "console/speech.h"
 #include "console/suite_ini.h"
 #include "platform/paths.h"
+#include "platform/scoped_switch.h"
+#include "platform/wav.h"
 #include "tradutor/portug/exceptions.h"
 #include "tradutor/portug/latin1.h"
 #include "tradutor/portug/mbrola_library.h"
@@ -31,7 +32,7 @@ constexpr int SampleRate = 16000;
 constexpr int ReadSamples = 64000;          // asked of the library at each read
 constexpr std::size_t PieceBytes = 64000;   // sound handed to the playback at a time
 constexpr std::size_t ShortestPiece = 256;  // bytes; shorter sound is padded with silence
-constexpr std::size_t HeaderBytes = 44;
+constexpr std::size_t HeaderBytes = WavHeaderSize;
 constexpr unsigned FinishStep = 500;        // ms between the questions of TtsFinish
 constexpr int NoErrorBeforeUtterance = -63;
 constexpr const char* DefaultDatabase = "c:\\kalimu\\doraltts\\br4";
@@ -51,19 +52,6 @@ std::string lastError;
 std::vector<short> readBuffer(ReadSamples);
 std::vector<std::uint8_t> image(HeaderBytes + 2 * ReadSamples);
 std::size_t collected = 0;
-
-// Switches a playback switch off for a scope and gives back its value afterwards.
-class SwitchedOff {
- public:
-  explicit SwitchedOff(bool& flag) : flag_(flag), saved_(flag) { flag_ = false; }
-  ~SwitchedOff() { flag_ = saved_; }
-  SwitchedOff(const SwitchedOff&) = delete;
-  SwitchedOff& operator=(const SwitchedOff&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
 
 std::string setting(std::string_view key, std::string_view fallback) {
   const std::string value = SuiteIniRead("DORALTTS", key);
@@ -197,8 +185,8 @@ bool TtsSynthesize(std::string_view text) {
 }
 
 bool TtsSynthesizeScore(const std::vector<std::string>& score) {
-  const SwitchedOff raiseRate(WaveRaiseRate());
-  const SwitchedOff fastMode(WaveFastMode());
+  const ScopedSwitch raiseRate(WaveRaiseRate, WaveSetRaiseRate, false);
+  const ScopedSwitch fastMode(WaveFastMode, WaveSetFastMode, false);
   bool result = true;
   MbrolaReset();
   MbrolaSetNoError(NoErrorBeforeUtterance);
