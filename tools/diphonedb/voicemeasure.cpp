@@ -73,7 +73,7 @@ std::vector<std::vector<double>> cepstra(const std::vector<double>& x) {
         const double w = m < lo || m > hi ? 0 : m <= mid ? (m - lo) / (mid - lo) : (hi - m) / (hi - mid);
         sum += w * std::norm(a[k]);
       }
-      bands[f] = std::log(sum);
+      bands[f] = 0.5 * std::log(sum);  // log amplitude, as mel cepstra are defined
     }
     std::vector<double> c(Coefficients);
     for (int n = 0; n < Coefficients; ++n)
@@ -121,17 +121,21 @@ double pitchRestarts(const std::vector<double>& x) {
     double best = 0, lag = 0, energy = 0;
     for (int i = 0; i < Frame; ++i) energy += x[start + i] * x[start + i];
     if (energy / Frame > 300.0 * 300.0) {
+      std::vector<double> r(Rate / 60 + 1, 0.0);
       for (int l = Rate / 400; l <= Rate / 60; ++l) {
         double xy = 0, yy = 0;
         for (int i = 0; i < Frame; ++i) {
           xy += x[start + i] * x[start + i + l];
           yy += x[start + i + l] * x[start + i + l];
         }
-        const double r = yy > 0 ? xy / std::sqrt(energy * yy) : 0;
-        if (r > best) best = r, lag = l;
+        r[l] = yy > 0 ? xy / std::sqrt(energy * yy) : 0;
+        best = std::max(best, r[l]);
       }
+      // The shortest lag nearly as good as the best: the period, not a multiple of it.
+      for (int l = Rate / 400 + 1; l < Rate / 60 && lag == 0; ++l)
+        if (r[l] >= 0.9 * best && r[l] >= r[l - 1] && r[l] >= r[l + 1]) lag = l;
     }
-    const double pitch = best > 0.6 ? Rate / lag : 0;
+    const double pitch = best > 0.6 && lag > 0 ? Rate / lag : 0;
     if (pitch > 0) {
       ++voiced;
       if (previous == 0 || std::abs(pitch - previous) > 0.2 * previous) ++restarts;
