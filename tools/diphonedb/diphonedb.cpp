@@ -1,0 +1,184 @@
+// Builds the diphone database of the Portuguese voice and its list of diphones.
+// Usage: diphonedb <output folder> (the database "br4" and the list "portug.dfn" go there).
+//
+// For every pair of phonemes of the voice, espeak-ng speaks a carrier "t a X Y a t" with a flat
+// pitch; its phoneme events give the borders of X and Y; the diphone runs from the middle of X
+// to the middle of Y (with a margin on both sides for the overlap-add windows) and keeps the
+// pitch marks that fall into it. A pause side is made of silence added to the carrier.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "espeak_carrier.h"
+#include "mbrola/database.h"
+#include "pitch_marks.h"
+
+namespace {
+
+constexpr int WordsPerMinute = 130;
+constexpr int EspeakPitch = 75;     // espeak-ng's 0-100 scale: about 118 Hz, the middle of the voice's range
+constexpr long Margin = 320;        // samples kept beyond each end of a diphone
+constexpr long PauseLength = 1600;  // 100 ms of silence for a pause phoneme
+
+struct Phoneme {
+  const char* name;   // in the score
+  const char* code;   // espeak-ng's mnemonic
+};
+
+// The phoneme inventory shared with the text stages of the voice. The nasal semivowels have no
+// espeak-ng phoneme of their own; the oral ones stand in for them.
+constexpr Phoneme Inventory[] = {
+    {"a", "a"},   {"@", "&"},   {"e", "e"},   {"E", "E"},   {"i", "i"},   {"o", "o"},    {"O", "O"},
+    {"u", "u"},   {"an", "&~"}, {"en", "e~"}, {"in", "i~"}, {"on", "o~"}, {"un", "u~"},  {"y", "j"},
+    {"w", "w"},   {"yn", "j"},  {"wn", "w"},  {"p", "p"},   {"b", "b"},   {"t", "t"},    {"d", "d"},
+    {"k", "k"},   {"g", "g"},   {"tS", "tS"}, {"dZ", "dZ"}, {"f", "f"},   {"v", "v"},    {"s", "s"},
+    {"z", "z"},   {"S", "S"},   {"Z", "Z"},   {"m", "m"},   {"n", "n"},   {"J", "n^"},   {"l", "l"},
+    {"L", "l^"},  {"r", "*"},   {"r2", "x"},  {"s2", "s"},  {"_", ""},
+};
+
+bool isPause(const Phoneme& p) { return p.code[0] == '\0'; }
+
+struct Cut {
+  std::vector<std::int16_t> samples;
+  long leftStart = 0, leftEnd = 0, rightEnd = 0;  // the two phonemes: [leftStart, leftEnd), [leftEnd, rightEnd)
+};
+
+// The carrier of the pair with the borders of its two phonemes, or an error text.
+std::string carrierFor(const Phoneme& left, const Phoneme& right, Cut& cut) {
+  if (isPause(left) && isPause(right)) {
+    cut.samples.assign(2 * PauseLength, 0);
+    cut.leftStart = 0;
+    cut.leftEnd = PauseLength;
+    cut.rightEnd = 2 * PauseLength;
+    return {};
+  }
+  std::string codes;
+  if (!isPause(left)) codes += std::string("ta") + left.code + " ";
+  if (!isPause(right)) codes += std::string(right.code) + "at";
+  Carrier carrier = CarrierSpeak(codes);
+  const std::size_t leftIndex = isPause(left) ? 0 : 2;  // after "t a"
+  const std::vector<std::string> expected =
+      isPause(left) ? std::vector<std::string>{right.code, "a", "t", "_"}
+      : isPause(right) ? std::vector<std::string>{"t", "a", left.code, "_"}
+                       : std::vector<std::string>{"t", "a", left.code, right.code, "a", "t", "_"};
+  std::vector<std::string> got;
+  for (const CarrierPhoneme& p : carrier.phonemes) got.push_back(p.code);
+  if (got != expected) {
+    std::string text;
+    for (const std::string& g : got) text += g + " ";
+    return "espeak-ng gave the phonemes " + text;
+  }
+  const long lead = isPause(left) ? PauseLength : 0;
+  if (isPause(left)) carrier.samples.insert(carrier.samples.begin(), PauseLength, 0);
+  if (isPause(right)) carrier.samples.insert(carrier.samples.end(), PauseLength + Margin, 0);
+  cut.samples = std::move(carrier.samples);
+  if (isPause(left)) {
+    cut.leftStart = 0;
+    cut.leftEnd = lead + carrier.phonemes[0].start;
+    cut.rightEnd = lead + carrier.phonemes[1].start;
+  } else {
+    cut.leftStart = carrier.phonemes[leftIndex].start;
+    cut.leftEnd = carrier.phonemes[leftIndex + 1].start;
+    cut.rightEnd = isPause(right) ? cut.leftEnd + PauseLength : carrier.phonemes[leftIndex + 2].start;
+  }
+  if (!(cut.leftStart < cut.leftEnd && cut.leftEnd < cut.rightEnd && cut.rightEnd <= static_cast<long>(cut.samples.size())))
+    return "the phoneme borders are out of order";
+  return {};
+}
+
+// Adds the diphone cut from the middle of the left phoneme to the middle of the right one.
+void addDiphone(DiphoneDatabase& database, const Phoneme& left, const Phoneme& right, const Cut& cut,
+                double carrierPitch) {
+  const long begin = (cut.leftStart + cut.leftEnd) / 2;
+  const long end = (cut.leftEnd + cut.rightEnd) / 2;
+  const long first = std::max(0L, begin - Margin);
+  const long last = std::min(static_cast<long>(cut.samples.size()), end + Margin);
+  const std::vector<std::int16_t> stretch(cut.samples.begin() + first, cut.samples.begin() + last);
+  DiphoneEntry entry{left.name, right.name};
+  entry.firstSample = static_cast<std::uint32_t>(database.samples.size());
+  entry.sampleCount = static_cast<std::uint32_t>(stretch.size());
+  entry.begin = static_cast<std::uint32_t>(begin - first);
+  entry.boundary = static_cast<std::uint32_t>(cut.leftEnd - first);
+  entry.end = static_cast<std::uint32_t>(end - first);
+  entry.firstMark = static_cast<std::uint32_t>(database.marks.size());
+  for (const PitchMark& mark : PlacePitchMarks(stretch, carrierPitch).marks) database.marks.push_back(mark);
+  entry.markCount = static_cast<std::uint32_t>(database.marks.size()) - entry.firstMark;
+  database.samples.insert(database.samples.end(), stretch.begin(), stretch.end());
+  database.diphones.push_back(entry);
+}
+
+// The carriers' pitch, measured on a long vowel.
+double measureCarrierPitch() {
+  const Carrier carrier = CarrierSpeak("ta:at");
+  std::vector<double> pitches = PlacePitchMarks(carrier.samples, 0).voicedPitch;
+  if (pitches.empty()) return 0;
+  std::nth_element(pitches.begin(), pitches.begin() + static_cast<long>(pitches.size() / 2), pitches.end());
+  return pitches[pitches.size() / 2];
+}
+
+bool writeList(const std::filesystem::path& path, const DiphoneDatabase& database) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "; Diphones of the Portuguese voice's database, one pair a line\r\n";
+  for (const DiphoneEntry& entry : database.diphones) out << entry.left << ' ' << entry.right << "\r\n";
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Writes through a temporary file, so that a failed run leaves no half file behind.
+template <typename Write>
+bool replaceFile(const std::filesystem::path& path, Write write) {
+  const std::filesystem::path temporary = path.string() + ".part";
+  if (!write(temporary)) return false;
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  return !error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: diphonedb <output folder>\n";
+    return 2;
+  }
+  if (!CarrierStart(WordsPerMinute, EspeakPitch)) {
+    std::cerr << "diphonedb: the espeak-ng library or its Brazilian Portuguese voice is missing\n";
+    return 1;
+  }
+  DiphoneDatabase database;
+  const double pitch = measureCarrierPitch();
+  if (pitch <= 0) {
+    std::cerr << "diphonedb: no pitch found in the carrier\n";
+    return 1;
+  }
+  database.carrierPitch = static_cast<int>(std::lround(pitch));
+  int failures = 0;
+  for (const Phoneme& left : Inventory) {
+    for (const Phoneme& right : Inventory) {
+      Cut cut;
+      if (const std::string error = carrierFor(left, right, cut); !error.empty()) {
+        std::cerr << "diphonedb: " << left.name << "-" << right.name << ": " << error << "\n";
+        ++failures;
+        continue;
+      }
+      addDiphone(database, left, right, cut, pitch);
+    }
+  }
+  if (failures > 0) return 1;
+  const std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder);
+  // The list first: the database is the build's sign that both are complete.
+  if (!replaceFile(folder / "portug.dfn", [&](const std::filesystem::path& p) { return writeList(p, database); }) ||
+      !replaceFile(folder / "br4", [&](const std::filesystem::path& p) { return DatabaseWrite(p.string(), database); })) {
+    std::cerr << "diphonedb: cannot write into " << folder << "\n";
+    return 1;
+  }
+  std::cout << "diphonedb: " << database.diphones.size() << " diphones, " << database.samples.size() / 16000.0
+            << " s of sound, carrier pitch " << database.carrierPitch << " Hz\n";
+  return 0;
+}
