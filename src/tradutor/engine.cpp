@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "console/keyboard.h"
+#include "tradutor/portug/tts.h"
 #include "tradutor/sapi4_speechd.h"
 #include "tradutor/sapi5_espeak.h"
 
@@ -24,15 +25,10 @@ struct Engine {
 };
 
 // ---- the suite's own Portuguese voice ----
-// Not part of this build yet: its start fails, so the front-end keeps the built-in voice.
 
-bool portugStart(int, int, int, const std::string&) { return false; }
-void portugSpeak(const std::string&) {}
-bool portugBusy(bool) { return false; }
-void portugStop() {}
-void portugFinish() {}
+bool portugBusy(bool) { return TtsBusy(); }
 
-const Engine portugEngine{"portug", portugStart, portugSpeak, portugBusy, portugStop, portugFinish};
+const Engine portugEngine{"portug", TtsStart, TtsSpeak, portugBusy, TtsStop, TtsFinish};
 
 // ---- the speech service ----
 
