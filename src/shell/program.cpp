@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shell/catalogue.h"
+#include "shell/pending.h"
 #include "shell/settings.h"
 #include "store/message_dir.h"
 
@@ -168,7 +169,10 @@ void MainMenu() {
 }
 
 void ProgramFinish() {
-  // The pending messages are retried here, before the sockets service stops.
+  if (CountFiles(PendingExtension) > 0) {
+    SayMessage("FLENVPEN", 2);
+    SendPendingMessages();
+  }
   NetCleanup();
   if (const int pending = CountFiles(PendingExtension); pending > 0) {
     SpeakNumber(pending);
