@@ -19,6 +19,8 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shell/catalogue.h"
+#include "shell/compose_spoken.h"
+#include "shell/compose_text.h"
 #include "shell/pending.h"
 #include "shell/settings.h"
 #include "store/message_dir.h"
@@ -50,6 +52,8 @@ struct MenuCommand {
   void (*run)();
 };
 constexpr MenuCommand MenuCommands[] = {
+    {'R', [] { ComposeSpoken({}); }},
+    {'T', [] { ComposeText({}); }},
     {'M', MonitorMailbox},
     {'Q', ShowMessageCounts},
     {'C', ConfigMenu},
