@@ -1,6 +1,6 @@
 #pragma once
 // The one mail account kept for the whole run, its settings in section "FOLIMO", and the
-// configuration menu.
+// configuration menu (its microphone test is in volume_test.h).
 
 #include <string>
 #include <string_view>
@@ -13,4 +13,3 @@ void LoadSettings(std::string_view section);
 void SaveSettings();
 void ConfigMenu();
 void ConfigureAccount();
-void VolumeTest();
