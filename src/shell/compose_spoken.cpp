@@ -7,15 +7,17 @@
 #include "audio/record.h"
 #include "audio/wave.h"
 #include "console/keyboard.h"
-#include "console/popup.h"
-#include "console/speech.h"
 #include "console/window.h"
 #include "mail/smtp.h"
 #include "platform/paths.h"
+#include "platform/scoped_switch.h"
 #include "shell/catalogue.h"
 #include "shell/compose_steps.h"
 #include "shell/destination.h"
+#include "shell/settings.h"
+#include "speech/speech.h"
 #include "store/message_dir.h"
+#include "widgets/popup.h"
 
 namespace {
 
@@ -30,11 +32,6 @@ constexpr std::uintmax_t WavHeaderSize = 44;
 constexpr std::uintmax_t SamplesPerFrame = 576;
 constexpr std::uintmax_t ShortestRecordingBytes = SamplesPerFrame * SampleBits / 8 * Channels;
 constexpr std::uint8_t KeyEnter = 13, KeyEscape = 27;
-
-void removeFile(const std::string& name) {
-  std::error_code error;
-  std::filesystem::remove(NativePath(name), error);
-}
 
 // A key from the queue; an extended key (0 and its code) answers 0 after its code was taken.
 std::uint8_t takeKey() {
@@ -61,7 +58,7 @@ bool record(const std::string& wav) {
     SayMessage("FLPROBLM", 0);
     ConsoleWrite(" ");
     SpeakWriteLn(std::to_string(problem));
-    removeFile(wav);
+    RemoveFile(wav);
     return false;
   }
   RecordBegin();
@@ -84,18 +81,14 @@ bool tooShort(const std::string& wav) {
 // Plays the recording whole (fast mode off) until its end or a key; the last key pressed
 // during playback replaces the answer.
 std::uint8_t listen(const std::string& wav, std::uint8_t answer) {
-  const bool fastMode = WaveFastMode();
-  const bool noWait = WaveNoWait();
-  WaveFastMode() = false;
-  WaveNoWait() = true;
+  const ScopedSwitch unshortened(WaveFastMode, WaveSetFastMode, false);
+  const ScopedSwitch inBackground(WaveNoWait, WaveSetNoWait, true);
   WavePlayFile(wav);
   while (WaveBusy()) ConsoleDelay(10);
   if (ConsoleKeyPressed()) {
     WaveStop();
     while (ConsoleKeyPressed()) answer = takeKey();
   }
-  WaveNoWait() = noWait;
-  WaveFastMode() = fastMode;
   return answer;
 }
 
@@ -109,7 +102,7 @@ std::uint8_t askYesNo(std::string_view key) {
 }  // namespace
 
 void ComposeSpoken(std::string_view destination) {
-  if (!EnterMessageDirectory()) {
+  if (!EnterMessageDirectory(AccountSettings().messageDir)) {
     SayMessage("FLDIRNAO", 2);
     return;
   }
@@ -125,14 +118,14 @@ void ComposeSpoken(std::string_view destination) {
   if (!record(wav)) return;
   if (tooShort(wav)) {
     SayMessage("FLGRVCUR", 1);
-    removeFile(wav);
+    RemoveFile(wav);
     return;
   }
   std::uint8_t answer = askYesNo("FLESCUTA");
   if (answer == 'S') answer = listen(wav, answer);
   if (answer == KeyEscape) {
     SayMessage("FLGRVCAN", 1);
-    removeFile(wav);
+    RemoveFile(wav);
     return;
   }
   const std::string mp3 = wav.substr(0, wav.size() - 4) + ".MP3";
@@ -142,7 +135,7 @@ void ComposeSpoken(std::string_view destination) {
     ConsoleWriteLn();
     return;
   }
-  removeFile(wav);
+  RemoveFile(wav);
   std::string note;
   if (askYesNo("FLAGRTXT") == 'S' && !ComposeWriteNote(note)) return;
   ComposeSendAndReport(note, mp3, to);

@@ -4,13 +4,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "console/line_editor.h"
-#include "console/popup.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "shell/catalogue.h"
+#include "widgets/line_editor.h"
+#include "widgets/popup.h"
 
 namespace {
 

@@ -96,6 +96,8 @@ constexpr std::array Catalogue{
     // make one MP3 frame.
     Entry{"FLSEMAPE", u8"Nenhum apelido encontrado."},
     Entry{"FLGRVCUR", u8"Gravação curta demais, nada foi enviado."},
+    // Not in the original catalogue: the server did not confirm the end of a message.
+    Entry{"FLNAOCNF", u8"O servidor não confirmou o recebimento do folimo."},
     Entry{"FLAGRTXT", u8"Deseja agregar uma anotação escrita? "},
     Entry{"FLDIGTXT", u8"Digite o texto a enviar"},
     Entry{"FLFIMESC", u8"Ao final tecle ESC"},

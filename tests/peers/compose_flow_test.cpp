@@ -14,13 +14,13 @@
 
 #include "audio/mp3.h"
 #include "audio/record.h"
-#include "console/speech.h"
 #include "peer_support.h"
 #include "platform/audio_out.h"
 #include "shell/catalogue.h"
 #include "shell/compose_spoken.h"
 #include "shell/compose_text.h"
 #include "shell/settings.h"
+#include "speech/speech.h"
 #include "support/sound_fixture.h"
 
 namespace fs = std::filesystem;

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <fstream>
 
-#include "console/speech.h"
 #include "mail/smtp.h"
 #include "peer_support.h"
 #include "platform/audio_out.h"
 #include "shell/catalogue.h"
 #include "shell/program.h"
 #include "shell/settings.h"
+#include "speech/speech.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class PendingRetryTest : public PeerTest {
   void composePending(const std::string& destination) {
     const std::string note = MakeTempName("txt");
     std::ofstream(note, std::ios::binary) << "Para " << destination << "\r\n";
-    ASSERT_FALSE(ComposeMessageFile(note, "", destination).empty());
+    ASSERT_FALSE(ComposeMessageFile(note, "", destination, AccountSettings()).empty());
     std::filesystem::remove(note);
   }
   ::testing::AssertionResult startServer() {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "console/speech.h"
 #include "console/window.h"
 #include "platform/audio_out.h"
 #include "shell/catalogue.h"
+#include "speech/speech.h"
 #include "support/flow.h"
 
 namespace fs = std::filesystem;
