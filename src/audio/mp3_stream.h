@@ -2,26 +2,29 @@
 // The MP3 encoder library as a stream of begin, encode, flush and close: the system's
 // libmp3lame, loaded at run time by file name and kept until Mp3StreamUnload. The library
 // counts as available only when it loaded and every entry point of its symbol list resolved.
-// Codes: 0 success; the library's own non-zero codes pass through; Mp3StreamNotLoaded when
-// the library is not available or the stream is not open.
+// Codes: 0 success; the Mp3Stream codes below from begin; the library's own (negative) codes
+// from encode and flush.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 constexpr std::string_view Mp3LibraryFile = "libmp3lame.so.0";
-constexpr int Mp3StreamNotLoaded = -1;
+constexpr int Mp3StreamBadFormat = 1;      // no rate, or a channel count the encoder cannot take
+constexpr int Mp3StreamBadParameters = 2;  // the library refused the configuration
+constexpr int Mp3StreamNoHandle = 3;       // library not available, or no memory for a stream
+constexpr int Mp3StreamBadHandle = 4;      // encode or flush without an open stream
 
-// The encoder's configuration, one field per setting the program gives.
+// The encoder's configuration, one field per setting the program gives. The MPEG version
+// follows from the output rate (22050 Hz is MPEG-2), and the library has one psychoacoustic
+// model, so neither is a setting.
 struct Mp3StreamConfig {
   int inputRate = 22050;     // samples per second of the PCM input
   int outputRate = 22050;    // resampled to this rate (the same value: no resampling)
-  bool mono = true;          // false: joint-free stereo of interleaved 2-channel input
+  bool mono = true;          // false: plain stereo of interleaved 2-channel input
   int bitRate = 56;          // kbit/s, constant (CBR)
   int maximumBitRate = 56;   // kbit/s; equal to bitRate for CBR
   int qualityPreset = 2;     // the library's algorithm quality, 0 best .. 9 fastest
-  int mpegVersion = 1;       // a wish only: the library picks the version the rate needs
-  int psychoModel = 0;
   int emphasis = 0;
   bool privateBit = false;
   bool crc = false;

@@ -86,6 +86,7 @@ constexpr std::array Catalogue{
     Entry{"FLPORCEN", u8" por cento."},
     Entry{"FLMUIBAI", u8"Está muito baixo."},
     Entry{"FLMUIALT", u8"Está estourando."},
+    Entry{"FLPROBLM", u8"Problema no dispositivo de gravação, erro número:"},
     // Compose and send.
     Entry{"FLINFDST", u8"Informe o email do destinatário ou use as setas:"},
     Entry{"FLENTINI", u8"Aperte Enter para gravar, Enter de novo termina."},
