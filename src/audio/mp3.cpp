@@ -156,8 +156,8 @@ bool Mp3EncoderLoad(std::string_view libraryFile) { return Mp3StreamLoad(library
 
 bool Mp3EncoderAvailable() { return Mp3StreamAvailable(); }
 
-void Mp3EncoderStart() {
-  if (Mp3EncoderLoad()) return;
+void Mp3EncoderStart(std::string_view libraryFile) {
+  if (Mp3EncoderLoad(libraryFile)) return;
   ConsoleTone(MissingToneFrequency);
   ConsoleDelay(MissingToneMilliseconds);
   ConsoleToneStop();

@@ -28,6 +28,6 @@ bool Mp3EncoderLoad(std::string_view libraryFile = Mp3LibraryFile);
 bool Mp3EncoderAvailable();
 // The module's start-up, run once before the program body: Mp3EncoderLoad, and when the
 // library is missing a tone of 500 Hz for one second (waited for). Nothing else is reported.
-void Mp3EncoderStart();
+void Mp3EncoderStart(std::string_view libraryFile = Mp3LibraryFile);
 // Releases the library (end of the program or of a test).
 void Mp3EncoderFinish();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/sound_player.h"
 #include "support/flow.h"
 #include "support/sound_fixture.h"
 
@@ -242,6 +243,30 @@ TEST_F(Mp3Test, WithoutTheLibraryEveryCallAnswersFiveAndCreatesNothing) {
   EXPECT_EQ(Mp3Encode(Home() + "/missing.wav", file("c.mp3"), 56), Mp3NoEncoder);
   EXPECT_TRUE(Mp3EncoderLoad());
   EXPECT_EQ(Mp3Encode(wav, file("d.mp3"), 56), Mp3Ok);
+}
+
+// Heard through SDL's disk driver, which writes what the sound player plays to a file at the
+// pace of real sound (the player's device: 22050 Hz, 16-bit mono).
+TEST_F(Mp3Test, MissingLibraryAtStartUpSoundsOneSecondOf500Hz) {
+  const std::string speaker = Home() + "/speaker.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", speaker.c_str(), 1);
+  Mp3EncoderFinish();
+  Mp3EncoderStart("libtecora-no-such-encoder.so");
+  EXPECT_FALSE(Mp3EncoderAvailable());
+  SoundPlayerClose();
+  const std::vector<double> played = asSamples(readBytes(speaker));
+  std::size_t first = played.size(), last = 0, crossings = 0;
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    if (played[i] == 0) continue;
+    first = std::min(first, i);
+    last = i;
+  }
+  ASSERT_LT(first, last) << "nothing was played";
+  for (std::size_t i = first + 1; i <= last; ++i) crossings += (played[i - 1] < 0) != (played[i] < 0);
+  const double seconds = static_cast<double>(last - first) / 22050;
+  EXPECT_NEAR(seconds, 1.0, 0.1);
+  EXPECT_NEAR(crossings / 2.0 / seconds, 500, 15);
 }
 
 }  // namespace
