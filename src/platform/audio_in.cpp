@@ -10,11 +10,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <utility>
 
+#include "platform/audio_seam.h"
 #include "platform/events.h"
 
 namespace {
@@ -149,8 +148,7 @@ const Driver instantDriver{instantOpen, instantNoLock, instantNoLock, instantRun
 
 const Driver& driver() {
   if (!instantFromEnvironment) {
-    const char* chosen = std::getenv("TECORA_AUDIO");
-    if (chosen != nullptr && std::string_view(chosen) == "instant") instantChosen = true;
+    if (AudioInstantRequested()) instantChosen = true;
     instantFromEnvironment = true;
   }
   return instantChosen ? instantDriver : sdlDriver;
