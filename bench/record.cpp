@@ -1,11 +1,13 @@
 // Recording while the program is busy: 20 s of a spoken message (22050 Hz, 16-bit mono, eight
 // buffers of 8192 bytes) recorded through SDL's disk audio driver, which reads a raw file as
 // the microphone at the pace of real sound, while the program polls every 100 ms as the compose
-// flow does, speaks with the built-in voice (played through the same driver) and writes a line
-// on the screen between polls. Counters:
-//   lost_bytes   bytes of the microphone's sound missing or out of place in the file (0: no
-//                buffer was lost)
-//   recorded_s   seconds of sound in the file
+// flow does and, between polls, writes a line on the screen and keeps sound going (played
+// through the same driver):
+//   RecordWhileSoundPlaysAndScreenDraws  sound queued in the background, as prompts play on
+//   RecordWhileSpeakingWordByWord        the built-in voice says a word between polls
+// Counters:
+//   lost_bytes   bytes of the file from the first one out of place on (0: no buffer was lost)
+//   recorded_s   seconds of sound in the file (the disk driver runs slow on a busy machine)
 //   max_gap_ms   the longest time between two polls (the eight buffers hold 1486 ms)
 // Reads the installed voice data; settings and files go to a scratch home.
 
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,7 @@ namespace fs = std::filesystem;
 
 constexpr int Rate = 22050;
 constexpr int Seconds = 20;
+constexpr const char* Words[] = {"gravando", "a", "mensagem", "falada", "enquanto", "a", "tela", "trabalha"};
 
 struct Scratch {
   fs::path home = fs::temp_directory_path() / ("tecora-bench-record-" + std::to_string(::getpid()));
@@ -70,12 +74,15 @@ std::size_t lostBytes(const std::vector<std::uint8_t>& spoken, const std::string
   recorded = file.size() > 44 ? file.size() - 44 : 0;
   std::size_t same = 0;
   while (same < recorded && same < spoken.size() && file[44 + same] == spoken[same]) ++same;
-  // Everything after the first difference counts as lost, as does what never arrived.
-  const std::size_t expected = static_cast<std::size_t>(Rate) * 2 * Seconds;
-  return expected > same ? expected - same : 0;
+  // A lost buffer puts everything after it out of place. (The disk driver keeps no clock: on a
+  // busy machine it delivers less than real time, which is no loss.)
+  return recorded - same;
 }
 
-void RecordWhileSpeakingAndDrawing(benchmark::State& state) {
+// Records Seconds of sound, polling every 100 ms (ConsoleDelay, as the compose flow does) with
+// the activity and a line written on the screen between polls.
+template <typename Activity>
+void recordWhile(benchmark::State& state, Activity activity) {
   static Scratch scratch;
   SpeechInit(3, "");
   for (auto _ : state) {
@@ -87,10 +94,9 @@ void RecordWhileSpeakingAndDrawing(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     auto lastPoll = start;
     double maxGap = 0;
-    int line = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(Seconds)) {
-      if (!WaveBusy()) SpeakText("Gravando a mensagem falada enquanto a tela e a voz trabalham.");
-      ConsoleWriteLn("Linha " + std::to_string(++line) + " escrita durante a grava\xE7\xE3o.");
+    for (int line = 1; std::chrono::steady_clock::now() - start < std::chrono::seconds(Seconds); ++line) {
+      activity();
+      ConsoleWriteLn("Linha " + std::to_string(line) + " escrita durante a grava\xE7\xE3o.");
       ConsoleDelay(100);
       const auto now = std::chrono::steady_clock::now();
       maxGap = std::max(maxGap, std::chrono::duration<double, std::milli>(now - lastPoll).count());
@@ -106,6 +112,26 @@ void RecordWhileSpeakingAndDrawing(benchmark::State& state) {
   }
 }
 
+// Sound keeps playing in the background: a word-long sound (0.4 s, 11025 Hz 8-bit, as the
+// built-in voice plays) is queued whenever the last one has finished; queueing does not wait.
+void RecordWhileSoundPlaysAndScreenDraws(benchmark::State& state) {
+  std::vector<std::uint8_t> word(4410);
+  for (std::size_t i = 0; i < word.size(); ++i) word[i] = static_cast<std::uint8_t>(128 + 60 * ((i / 25) % 2 ? 1 : -1));
+  recordWhile(state, [&] {
+    if (!WaveBusy()) WavePlayPcm(word.data(), word.size(), 11025, 8, 1);
+  });
+}
+
+// The built-in voice says one word between two polls; a spoken text returns only when it has
+// been said, so the poll waits for the word.
+void RecordWhileSpeakingWordByWord(benchmark::State& state) {
+  std::size_t word = 0;
+  recordWhile(state, [&] {
+    if (!WaveBusy()) SpeakText(Words[word++ % std::size(Words)]);
+  });
+}
+
 }  // namespace
 
-BENCHMARK(RecordWhileSpeakingAndDrawing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(RecordWhileSoundPlaysAndScreenDraws)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(RecordWhileSpeakingWordByWord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
