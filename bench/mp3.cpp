@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "audio/mp3.h"
-#include "console/speech.h"
+#include "platform/wav.h"
 
 namespace {
 

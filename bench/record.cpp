@@ -27,9 +27,9 @@
 #include "audio/record.h"
 #include "audio/wave.h"
 #include "console/keyboard.h"
-#include "console/speech.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
+#include "speech/speech.h"
 
 namespace {
 

@@ -8,80 +8,26 @@
 
 #include "console/keyboard.h"
 #include "platform/paths.h"
+#include "platform/wav.h"
 
 namespace {
 
-constexpr std::uint16_t PcmFormatTag = 1;
+constexpr int PcmFormatTag = 1;
 constexpr std::uint16_t MissingToneFrequency = 500;
 constexpr unsigned MissingToneMilliseconds = 1000;
-
-// The first 16 bytes of the format chunk.
-struct WavFormat {
-  std::uint16_t tag = 0;
-  std::uint16_t channels = 0;
-  std::uint32_t rate = 0;
-  std::uint32_t bytesPerSecond = 0;
-  std::uint16_t blockAlign = 0;
-  std::uint16_t bits = 0;
-};
-
-std::uint32_t le32(const std::uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-std::uint16_t le16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
-
-// Chunk names compare case-insensitively ("data", "DATA", "Fmt ").
-bool chunkNamed(const std::uint8_t* bytes, const char* name) {
-  for (int i = 0; i < 4; ++i) {
-    unsigned char c = bytes[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    unsigned char n = static_cast<unsigned char>(name[i]);
-    if (n >= 'a' && n <= 'z') n = static_cast<unsigned char>(n - 'a' + 'A');
-    if (c != n) return false;
-  }
-  return true;
-}
 
 bool readExactly(std::FILE* file, void* into, std::size_t count) {
   return std::fread(into, 1, count, file) == count;
 }
 
-bool skipExactly(std::FILE* file, std::uint32_t count) {
-  std::uint8_t scrap[4096];
-  while (count > 0) {
-    std::size_t piece = std::min<std::size_t>(count, sizeof scrap);
-    if (!readExactly(file, scrap, piece)) return false;
-    count -= static_cast<std::uint32_t>(piece);
-  }
-  return true;
-}
-
-// Reads up to the first sample: "RIFF", the "fmt " chunk first, then chunks up to "data". No
-// pad byte is skipped after a chunk of odd size.
+// "RIFF", the "fmt " chunk first (chunk names in any case), then chunks up to "data"; only PCM.
 bool readWav(std::FILE* file, WavFormat& format, std::uint32_t& dataSize) {
-  std::uint8_t riff[12];
-  std::uint8_t chunk[8];
-  if (!readExactly(file, riff, sizeof riff) || !chunkNamed(riff, "RIFF")) return false;
-  if (!readExactly(file, chunk, sizeof chunk) || !chunkNamed(chunk, "fmt ")) return false;
-  const std::uint32_t formatSize = le32(chunk + 4);
-  std::uint8_t body[16];
-  if (formatSize < sizeof body || !readExactly(file, body, sizeof body) ||
-      !skipExactly(file, formatSize - static_cast<std::uint32_t>(sizeof body)))
-    return false;
-  format = {le16(body), le16(body + 2), le32(body + 4), le32(body + 8), le16(body + 12), le16(body + 14)};
-  if (format.tag != PcmFormatTag) return false;
-  for (;;) {
-    if (!readExactly(file, chunk, sizeof chunk)) return false;
-    if (chunkNamed(chunk, "data")) break;
-    if (!skipExactly(file, le32(chunk + 4))) return false;
-  }
-  dataSize = le32(chunk + 4);
-  return true;
+  return WavReadHeader(file, format, dataSize) && format.tag == PcmFormatTag;
 }
 
 Mp3StreamConfig configFor(const WavFormat& format, int bitRate) {
   Mp3StreamConfig config;
-  config.inputRate = static_cast<int>(format.rate);
+  config.inputRate = format.rate;
   config.outputRate = config.inputRate;
   config.mono = format.channels == 1;
   config.bitRate = bitRate;

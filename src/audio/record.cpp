@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "console/speech.h"
 #include "console/window.h"
 #include "platform/audio_in.h"
 #include "platform/paths.h"
 #include "platform/sound_player.h"
+#include "platform/wav.h"
 
 namespace {
-
-constexpr int WavHeaderSize = 44;
 
 // One capture buffer of a recorder's ring, allocated once per recording or opening.
 struct Slot {
@@ -80,7 +78,7 @@ bool appendBuffer(const AudioInBuffer& buffer) {
   return written == count;
 }
 
-// Collects the slot at the ring index, which is done (or was never queued).
+// Collects the slot at the ring index, which is done or was left out of the device's queue.
 void collectSlot(bool& failed) {
   Slot& slot = recorder.slots[static_cast<std::size_t>(recorder.ring)];
   if (slot.queued && !recorder.writeFailed && !appendBuffer(*slot.buffer)) {
@@ -89,8 +87,10 @@ void collectSlot(bool& failed) {
     recorder.writeFailed = true;
     failed = true;
   }
-  if (recorder.recording && slot.queued) {
-    if (!queueSlot(slot)) reportQueueFailure(recorder.ring);
+  if (recorder.recording) {
+    // A slot the device would not take is offered again each round, and reported once.
+    const bool wasQueued = slot.queued;
+    if (!queueSlot(slot) && wasQueued) reportQueueFailure(recorder.ring);
   } else {
     freeSlot(slot);
   }

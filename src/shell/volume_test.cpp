@@ -7,9 +7,9 @@
 
 #include "audio/record.h"
 #include "console/keyboard.h"
-#include "console/speech.h"
 #include "console/window.h"
 #include "shell/catalogue.h"
+#include "speech/speech.h"
 
 namespace {
 

@@ -17,6 +17,10 @@ bool EnterMessageDirectory(std::string_view folder) {
   return !folder.empty() && ChangeDirectory(folder);
 }
 
+bool CreateMessageDirectory(std::string_view folder) {
+  return !folder.empty() && !DirectoryExists(folder) && CreateDirectories(folder);
+}
+
 int CountFiles(std::string_view extension) {
   int count = 0;
   std::string pattern = extension == "*" ? std::string("*") : "*." + std::string(extension);

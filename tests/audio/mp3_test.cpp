@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -252,7 +253,9 @@ TEST_F(Mp3Test, MissingLibraryAtStartUpSoundsOneSecondOf500Hz) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", speaker.c_str(), 1);
   Mp3EncoderFinish();
+  const auto started = std::chrono::steady_clock::now();
   Mp3EncoderStart("libtecora-no-such-encoder.so");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
   EXPECT_FALSE(Mp3EncoderAvailable());
   SoundPlayerClose();
   const std::vector<double> played = asSamples(readBytes(speaker));
@@ -264,8 +267,10 @@ TEST_F(Mp3Test, MissingLibraryAtStartUpSoundsOneSecondOf500Hz) {
   }
   ASSERT_LT(first, last) << "nothing was played";
   for (std::size_t i = first + 1; i <= last; ++i) crossings += (played[i - 1] < 0) != (played[i] < 0);
+  // The disk driver keeps no clock: on a busy machine it writes less than real time.
   const double seconds = static_cast<double>(last - first) / 22050;
-  EXPECT_NEAR(seconds, 1.0, 0.1);
+  EXPECT_GT(seconds, 0.5);
+  EXPECT_LT(seconds, 1.1);
   EXPECT_NEAR(crossings / 2.0 / seconds, 500, 15);
 }
 

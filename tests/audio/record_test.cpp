@@ -92,16 +92,19 @@ class RecordTest : public FlowTest {
     FlowTest::TearDown();
   }
   void speak(const Bytes& signal) { WriteTestFile(microphone, signal); }
-  // Records for the given time, polling every 50 ms; answers whether every poll succeeded.
-  static bool recordFor(std::chrono::milliseconds length) {
+  // Records, polling every 50 ms, until the file holds more than the given bytes of sound or a
+  // poll fails (or 20 s have passed: the disk driver keeps no clock and runs slow on a busy
+  // machine); answers whether every poll succeeded.
+  static bool recordPast(const std::string& path, std::size_t bytes) {
     RecordBegin();
-    bool polled = true;
-    const auto end = std::chrono::steady_clock::now() + length;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      polled = RecordPoll() && polled;
+      if (!RecordPoll()) return false;
+      if (std::filesystem::file_size(path) > 44 + bytes) return true;
     }
-    return polled;
+    ADD_FAILURE() << "the recording did not grow past " << bytes << " bytes";
+    return true;
   }
   std::string microphone;
 };
@@ -113,7 +116,7 @@ TEST_F(RecordTest, RecordingHoldsExactlyWhatTheMicrophoneGaveAndASecondStartsFre
 
   ASSERT_EQ(RecordStart(first, 22050, 16, 1, 8, 8192), 0);
   EXPECT_TRUE(RecordOpen());
-  EXPECT_TRUE(recordFor(std::chrono::milliseconds(900)));
+  EXPECT_TRUE(recordPast(first, signal.size() + 8192));
   EXPECT_TRUE(RecordStop());
   EXPECT_FALSE(RecordOpen());
   const Bytes recorded = readBytes(first);
@@ -123,7 +126,7 @@ TEST_F(RecordTest, RecordingHoldsExactlyWhatTheMicrophoneGaveAndASecondStartsFre
 
   // The device reads the microphone file from its start again; the total starts from zero.
   ASSERT_EQ(RecordStart(second, 22050, 16, 1, 8, 8192), 0);
-  EXPECT_TRUE(recordFor(std::chrono::milliseconds(300)));
+  EXPECT_TRUE(recordPast(second, 8192));
   EXPECT_TRUE(RecordStop());
   const Bytes again = readBytes(second);
   expectHeaderOfFile(again, "second");
@@ -138,7 +141,7 @@ TEST_F(RecordTest, LastPartialBufferIsWrittenWithOnlyItsRecordedBytes) {
   speak(signal);
   const std::string path = Home() + "/partial.wav";
   ASSERT_EQ(RecordStart(path, 22050, 16, 1, 4, 4096), 0);
-  EXPECT_TRUE(recordFor(std::chrono::milliseconds(650)));
+  EXPECT_TRUE(recordPast(path, 5 * 4096));
   EXPECT_TRUE(RecordStop());
   const Bytes recorded = readBytes(path);
   expectHeaderOfFile(recorded, "partial");
@@ -198,7 +201,7 @@ TEST_F(RecordTest, FullDiskKeepsWhatWasWrittenWithAMatchingHeader) {
   small.rlim_cur = limit;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   ASSERT_EQ(RecordStart(path, 22050, 16, 1, 4, 4096), 0);
-  EXPECT_FALSE(recordFor(std::chrono::milliseconds(700)));
+  EXPECT_FALSE(recordPast(path, limit));
   EXPECT_FALSE(RecordStop());
   setrlimit(RLIMIT_FSIZE, &previous);
   const Bytes recorded = readBytes(path);
