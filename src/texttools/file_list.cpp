@@ -70,8 +70,11 @@ ChooserPattern ParseChooserPattern(std::string_view pattern) {
 
 bool ChooserMatch(std::string_view pattern, std::string_view name) {
   if (WildcardMatch(pattern, name)) return true;
-  return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
-         WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
+  // "x*.*", "*.**" and "x." also stand for the names without an extension.
+  const std::size_t dot = pattern.rfind('.');
+  return dot != std::string_view::npos && name.find('.') == std::string_view::npos &&
+         pattern.find_first_not_of('*', dot + 1) == std::string_view::npos &&
+         WildcardMatch(pattern.substr(0, dot), name);
 }
 
 int EntryAttributes(const DirectoryEntry& entry) {

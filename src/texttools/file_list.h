@@ -24,7 +24,8 @@ struct ChooserPattern {
 ChooserPattern ParseChooserPattern(std::string_view pattern);
 
 // Wildcard match in the manner of the file-finding service the patterns were written for: case
-// ignored (accented letters too), and a pattern ending in ".*" also matches names without a dot.
+// ignored (accented letters too), and a pattern ending in a "." and only "*"s after it also
+// matches the names without a dot.
 bool ChooserMatch(std::string_view pattern, std::string_view name);
 
 // The entry's attribute bits (file_chooser.h): directory or ordinary file, hidden, read-only.

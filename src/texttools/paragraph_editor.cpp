@@ -21,6 +21,7 @@ constexpr unsigned EdgePause = 200;
 constexpr int PromptBackground = 4;  // red
 constexpr std::size_t PasteLimit = 65000;
 constexpr std::string_view DefaultDraft = "rascunho.$$$";
+constexpr int MinimumAnswerRoom = 8;
 
 // Key codes the editor acts on.
 enum Extended : std::uint8_t {
@@ -129,7 +130,11 @@ void beginPrompt(std::string_view question) {
   ConsoleSetBackColor(PromptBackground);
   ConsoleSetTextColor(ed.currentColour);
   ConsoleClearToEol();
-  SpeakWrite(question);
+  // In a narrow window the question is shown cut, so that it never scrolls the window and some
+  // room is left for the answer; it is said whole.
+  const auto shown = static_cast<std::size_t>(std::max(ed.width - MinimumAnswerRoom, 1));
+  ConsoleWrite(question.substr(0, shown));
+  SpeakText(question);
 }
 
 void endPrompt() {
