@@ -259,7 +259,7 @@ std::string FileChooser(int windowLeft, int windowTop, int windowRight, int wind
     elsewhere = CurrentDirectory() != startFolder;
   }
   std::vector<DirectoryEntry> folder;
-  ListDirectory(".", folder);
+  ListDirectory(".", folder, ChooserNeedsDetails(attributeMask, sortKind));
   entries = SelectEntries(folder, parsed.names, attributeMask);
   if (entries.empty()) {
     ChangeDirectory(startFolder);

@@ -114,6 +114,10 @@ std::string NameSortKey(std::string_view name) {
   return key;
 }
 
+bool ChooserNeedsDetails(int attributeMask, int sortKind) {
+  return (attributeMask & FileAttrReadOnly) != 0 || sortKind == SortBySize || sortKind == SortByTime;
+}
+
 void SortEntries(std::vector<FileEntry>& entries, int sortKind) {
   // Keys are made once per entry, not once per comparison.
   struct Keyed {
