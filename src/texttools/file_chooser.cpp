@@ -6,12 +6,12 @@
 
 #include "console/keyboard.h"
 #include "console/magnifier.h"
-#include "widgets/screen_area.h"
-#include "speech/speech.h"
-#include "widgets/widget_text.h"
 #include "console/window.h"
 #include "platform/paths.h"
+#include "speech/speech.h"
 #include "texttools/file_list.h"
+#include "widgets/screen_area.h"
+#include "widgets/widget_text.h"
 
 namespace {
 

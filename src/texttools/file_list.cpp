@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "speech/speech.h"
 #include "platform/text.h"
+#include "speech/speech.h"
 #include "texttools/file_chooser.h"
 
 namespace {

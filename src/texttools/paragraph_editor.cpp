@@ -4,16 +4,16 @@
 #include <cstdint>
 
 #include "console/keyboard.h"
-#include "widgets/line_editor.h"
-#include "widgets/screen_area.h"
-#include "speech/speech.h"
-#include "widgets/widget_text.h"
 #include "console/window.h"
 #include "platform/text.h"
+#include "speech/speech.h"
 #include "texttools/editor_files.h"
 #include "texttools/editor_reading.h"
 #include "texttools/file_chooser.h"
 #include "texttools/paragraph_text.h"
+#include "widgets/line_editor.h"
+#include "widgets/screen_area.h"
+#include "widgets/widget_text.h"
 
 namespace {
 

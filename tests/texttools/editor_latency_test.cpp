@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "console/speech.h"
 #include "editor_fixture.h"
+#include "speech/speech.h"
 #include "texttools/paragraph_editor.h"
 #include "texttools/paragraph_text.h"
 
