@@ -5,9 +5,9 @@
 
 #include "console/keyboard.h"
 #include "console/magnifier.h"
-#include "console/screen_area.h"
 #include "console/window.h"
 #include "speech/speech.h"
+#include "widgets/screen_area.h"
 #include "widgets/screen_review.h"
 #include "widgets/widget_text.h"
 

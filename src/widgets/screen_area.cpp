@@ -1,4 +1,4 @@
-#include "console/screen_area.h"
+#include "widgets/screen_area.h"
 
 #include <cstddef>
 
