@@ -41,12 +41,12 @@ done
 port=$(cat "$E2E_HOME/smtp.port") || e2e_fail "the SMTP server did not listen within 10 s"
 
 # Waits (20 s at most) until the program has said everything and waits for a key: the speaker
-# has played only silence for a while. Keys typed while a prompt is still being said may be
+# has played only silence for about two seconds. Keys typed while a prompt is still being said may be
 # dropped by the prompt, as a user who types ahead learns.
 quiet() {
   "$python" - "$E2E_HOME/speaker.raw" <<'PY' || e2e_fail "the program did not fall silent within 20 s"
 import os, sys, time
-name, tail = sys.argv[1], 8000
+name, tail = sys.argv[1], 20000
 deadline = time.time() + 20
 while time.time() < deadline:
     time.sleep(0.2)
