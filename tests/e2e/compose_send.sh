@@ -40,18 +40,29 @@ for _ in $(seq 100); do
 done
 port=$(cat "$E2E_HOME/smtp.port") || e2e_fail "the SMTP server did not listen within 10 s"
 
-# Waits (20 s at most) until the program has said everything and waits for a key: the speaker
-# has played only silence for about two seconds. Keys typed while a prompt is still being said may be
-# dropped by the prompt, as a user who types ahead learns.
+# Waits (30 s at most) until the program has said everything and waits for a key: the speaker
+# has played only silence for about two seconds and the program's main thread has used no
+# processor time for a second (on a busy machine a voice still being made also leaves silence).
+# Keys typed while a prompt is still being said may be dropped by the prompt, as a user who types
+# ahead learns.
 quiet() {
-  "$python" - "$E2E_HOME/speaker.raw" <<'PY' || e2e_fail "the program did not fall silent within 20 s"
+  "$python" - "$E2E_HOME/speaker.raw" "$E2E_PID" <<'PY' || e2e_fail "the program did not fall silent within 30 s"
 import os, sys, time
-name, tail = sys.argv[1], 20000
-deadline = time.time() + 20
+name, pid, tail = sys.argv[1], sys.argv[2], 20000
+
+def ticks():
+    with open("/proc/%s/task/%s/stat" % (pid, pid)) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+deadline = time.time() + 30
+last = ticks()
 while time.time() < deadline:
-    time.sleep(0.2)
+    time.sleep(1)
+    now = ticks()
+    idle, last = now - last <= 2, now
     size = os.path.getsize(name) if os.path.exists(name) else 0
-    if size < tail:
+    if not idle or size < tail:
         continue
     with open(name, "rb") as f:
         f.seek(size - tail)
@@ -96,7 +107,7 @@ wait_delivered() {
     [ -f "$E2E_HOME/delivered/$1.eml" ] && return 0
     sleep 0.1
   done
-  e2e_fail "the server did not receive message $1"
+  e2e_fail "the server did not receive message $1; temporary files: $(ls "$TMPDIR"); messages: $(ls "$folder")"
 }
 
 # T: the address typed, two lines, Esc confirmed with S, the sending confirmed with S.
