@@ -204,6 +204,8 @@ TEST_F(FinishFlow, PendingMessagesLeftAreCountedBeforeTheGoodbye) {
   ASSERT_NE(count, texts.end());
   ASSERT_NE(count + 1, texts.end());
   EXPECT_EQ(count[1], " folimos pendentes para envio");
+  // They were tried first (and failed: no server is configured).
+  EXPECT_LT(std::find(texts.begin(), texts.end(), MessageText("FLENVPEN")), count);
   EXPECT_EQ(texts.back(), "Fim do Folimo Kel");
   EXPECT_EQ(ScreenLine(25), "Fim do Folimo Kel");
 }
