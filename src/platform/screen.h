@@ -63,4 +63,10 @@ void ScreenPresent();
 void ScreenFlush();
 
 void ScreenSetTitle(std::string_view title);  // Windows-1252
+// Brings the window to the front with the keyboard focus, noting the desktop window that had
+// the focus before (the program that started this one); ScreenReturnFocus hands it back, as a
+// window manager does when a dialog closes. Both do nothing without an open window or a desktop
+// window to return to.
+void ScreenTakeFocus();
+void ScreenReturnFocus();
 int ScreenPixelWidth();  // client area

@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "shell/browse.h"
 #include "shell/catalogue.h"
 #include "shell/settings.h"
 #include "store/message_dir.h"
@@ -49,6 +50,7 @@ struct MenuCommand {
   void (*run)();
 };
 constexpr MenuCommand MenuCommands[] = {
+    {'F', BrowseMenu},
     {'M', MonitorMailbox},
     {'Q', ShowMessageCounts},
     {'C', ConfigMenu},
