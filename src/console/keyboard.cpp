@@ -202,17 +202,20 @@ bool ConsoleKeyPressed() {
 
 void ConsoleSetKeyWaitHook(ConsoleKeyWaitHook hook) { keyWaitHook = hook; }
 
+void ConsoleWaitKey() {
+  if (ConsoleKeyPressed()) return;
+  if (keyWaitHook) keyWaitHook();
+  reading = true;
+  if (ConsoleHasFocus()) ConsoleShowCaret(true);
+  do {
+    EventWait();
+  } while (!ConsoleKeyPressed());
+  ConsoleShowCaret(false);
+  reading = false;
+}
+
 std::uint8_t ConsoleReadKey() {
-  if (!ConsoleKeyPressed()) {
-    if (keyWaitHook) keyWaitHook();
-    reading = true;
-    if (ConsoleHasFocus()) ConsoleShowCaret(true);
-    do {
-      EventWait();
-    } while (!ConsoleKeyPressed());
-    ConsoleShowCaret(false);
-    reading = false;
-  }
+  ConsoleWaitKey();
   const QueuedByte first = queue[0];
   std::copy(queue.begin() + 1, queue.begin() + queued, queue.begin());
   --queued;

@@ -24,6 +24,9 @@ void ConsoleSetKeyWaitHook(ConsoleKeyWaitHook hook);
 
 bool ConsoleKeyPressed();  // opens the window, pumps, answers whether a byte is queued
 std::uint8_t ConsoleReadKey();  // waits for a byte and takes it from the queue
+// Waits until a byte is queued and leaves it there (for ConsolePeekKey); returns at once when
+// one is waiting.
+void ConsoleWaitKey();
 void ConsolePeekKey(std::uint8_t& first, std::uint8_t& second);
 // Modifier keys that were held when the key of the byte last taken by ConsoleReadKey was
 // pressed (kept with the queued bytes, so keys typed ahead keep their own). With Ctrl and a

@@ -5,6 +5,7 @@
 
 #include "console/keyboard.h"
 #include "console/magnifier.h"
+#include "console/screen_area.h"
 #include "console/screen_review.h"
 #include "console/speech.h"
 #include "console/widget_text.h"
@@ -19,50 +20,6 @@ struct TOpcoes {
   std::string text;
 };
 
-// The cells under a popup, one character and one attribute byte each, row by row.
-struct SavedArea {
-  int left = 1, top = 1, right = 0, bottom = 0;
-  std::vector<std::uint8_t> characters, attributes;
-};
-
-SavedArea saveArea(int areaLeft, int areaTop, int areaRight, int areaBottom) {
-  SavedArea area{areaLeft, areaTop, areaRight, areaBottom, {}, {}};
-  for (int row = areaTop; row <= areaBottom; ++row) {
-    for (int column = areaLeft; column <= areaRight; ++column) {
-      area.characters.push_back(ConsoleCharAt(column, row));
-      area.attributes.push_back(ConsoleAttrAt(column, row));
-    }
-  }
-  return area;
-}
-
-// Writes the cells back in runs of equal attributes; control bytes, which writing would act on,
-// go into their cells one by one.
-void restoreArea(const SavedArea& area) {
-  const int rowWidth = area.right - area.left + 1;
-  for (int row = area.top; row <= area.bottom; ++row) {
-    const auto base = static_cast<std::size_t>((row - area.top) * rowWidth);
-    int column = area.left;
-    while (column <= area.right) {
-      const std::size_t i = base + static_cast<std::size_t>(column - area.left);
-      const std::uint8_t attribute = area.attributes[i];
-      if (area.characters[i] < 32) {
-        ConsolePutCell(column, row, area.characters[i], attribute);
-        ++column;
-        continue;
-      }
-      int end = column;
-      while (end <= area.right && area.attributes[base + static_cast<std::size_t>(end - area.left)] == attribute &&
-             area.characters[base + static_cast<std::size_t>(end - area.left)] >= 32)
-        ++end;
-      ConsoleSetTextAttr(attribute);
-      ConsoleGotoXY(column, row);
-      ConsoleWriteText(reinterpret_cast<const char*>(area.characters.data() + i), static_cast<std::size_t>(end - column));
-      column = end;
-    }
-  }
-}
-
 constexpr int white = 15;
 constexpr int yellow = 14;
 constexpr std::uint8_t noKey = 0xFF;  // the first pass of PopupRun acts on no key
@@ -72,7 +29,7 @@ int firstVisible = 1;
 std::vector<TOpcoes> items;  // items[0] holds no item
 std::uint8_t openingAttribute = 0;
 int openingColumn = 1, openingRow = 1;
-SavedArea saved;
+ScreenArea saved;
 std::string chosenText;
 
 int itemCount() { return static_cast<int>(items.size()) - 1; }
@@ -224,7 +181,7 @@ void PopupOpen(int column, int row, int menuWidth, int itemCount, int background
   column = std::max(column, 1);
   if (row + itemCount > rows) row = rows + 1 - itemCount;
   row = std::max(row, 1);
-  saved = saveArea(column, row, column + menuWidth - 1, std::min(rows, row + itemCount - 1));
+  saved = ScreenAreaSave(column, row, column + menuWidth - 1, std::min(rows, row + itemCount - 1));
   ConsoleSetBackColor(backgroundColour);
   PopupBegin(column, row, menuWidth);
 }
@@ -246,13 +203,13 @@ void PopupAdd(std::string_view soundKey, std::string_view text) {
 
 int PopupRun() {
   // More items than announced draw further down: keep those cells too.
-  SavedArea extra;
+  ScreenArea extra;
   const int lastRow = std::min(windowHeight(), top + itemCount() - 1);
   if (lastRow > saved.bottom && saved.right >= saved.left)
-    extra = saveArea(saved.left, std::max(saved.bottom + 1, saved.top), saved.right, lastRow);
+    extra = ScreenAreaSave(saved.left, std::max(saved.bottom + 1, saved.top), saved.right, lastRow);
   const int result = runMenu(1);
-  restoreArea(extra);
-  restoreArea(saved);
+  ScreenAreaRestore(extra);
+  ScreenAreaRestore(saved);
   saved = {};
   ConsoleSetTextAttr(openingAttribute);
   ConsoleGotoXY(openingColumn, openingRow);

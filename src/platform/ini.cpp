@@ -1,13 +1,10 @@
 #include "platform/ini.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -82,22 +79,6 @@ Location locate(const std::vector<std::string>& lines, std::string_view section,
   return where;
 }
 
-bool replaceFile(const std::string& native, const std::string& content) {
-  std::string temporary = native + ".tmp-XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
-  struct stat old;
-  ::fchmod(fd, ::stat(native.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-  bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-  written = ::fsync(fd) == 0 && written;
-  ::close(fd);
-  if (!written || ::rename(temporary.c_str(), native.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string IniReadString(std::string_view file, std::string_view section, std::string_view key,
@@ -142,5 +123,5 @@ bool IniWriteString(std::string_view file, std::string_view section, std::string
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
   CreateNativeDirectories(native.substr(0, native.find_last_of('/')));
-  return replaceFile(native, content);
+  return FileReplaceContents(native, content);
 }

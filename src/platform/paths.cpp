@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,6 +216,29 @@ std::vector<std::string> ListFiles(std::string_view pattern) {
     ::closedir(dir);
   }
   return names;
+}
+
+bool ListDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  DIR* dir = ::opendir(NativeReadPath(folder.empty() ? "." : folder).c_str());
+  if (dir == nullptr) return false;
+  const int fd = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view raw = entry->d_name;
+    if (raw == "." || raw == "..") continue;
+    struct stat info;
+    if (::fstatat(fd, entry->d_name, &info, 0) != 0) continue;
+    DirectoryEntry listed;
+    listed.name = nameFromDisk(entry->d_name);
+    listed.size = static_cast<std::uint64_t>(info.st_size);
+    listed.modified = static_cast<std::int64_t>(info.st_mtime);
+    listed.directory = S_ISDIR(info.st_mode);
+    listed.hidden = raw.front() == '.';
+    listed.readOnly = (info.st_mode & S_IWUSR) == 0;
+    entries.push_back(std::move(listed));
+  }
+  ::closedir(dir);
+  return true;
 }
 
 bool ChangeDirectory(std::string_view path) {

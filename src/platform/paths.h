@@ -5,6 +5,7 @@
 // Windows-1252 to UTF-8. Reading falls back to the installed data (<exe dir>/../share/tecora)
 // and finds an existing name case-insensitively.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,18 @@ bool CreateNativeDirectories(const std::string& native);  // the same for a nati
 std::vector<std::string> ListFiles(std::string_view pattern);
 // Wildcard match of a name against a pattern, case-insensitive in Windows-1252.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
+// One entry of a folder as ListDirectory gives it.
+struct DirectoryEntry {
+  std::string name;            // Windows-1252
+  std::uint64_t size = 0;      // bytes
+  std::int64_t modified = 0;   // seconds since 1970 (UTC)
+  bool directory = false;
+  bool hidden = false;         // the name begins with "."
+  bool readOnly = false;       // the owner may not write it
+};
+// The entries of a folder (reading rules) other than "." and "..", in the order the file system
+// gives them; false when the folder cannot be read. An entry that vanishes while it is listed is
+// left out.
+bool ListDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries);
 bool ChangeDirectory(std::string_view path);  // the user's root; false when it is missing
 std::string CurrentDirectory();               // native path as Windows-1252 text

@@ -19,7 +19,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::deque<Key> script;
+// The keys to hand over, and checks to run before some of them.
+struct Step {
+  Key key;
+  std::function<void()> check;
+};
+std::deque<Step> script;
 std::vector<double> keyTimes;
 Clock::time_point handedOver;
 bool timing = false;
@@ -90,12 +95,17 @@ void handOverNextKey() {
   const auto now = Clock::now();
   if (timing) keyTimes.push_back(std::chrono::duration<double, std::milli>(now - handedOver).count());
   timing = false;
+  while (!script.empty() && script.front().check) {
+    const auto check = std::move(script.front().check);
+    script.pop_front();
+    check();
+  }
   if (script.empty()) {
     // The widget waits for a key the test did not give: it would wait for ever.
     ADD_FAILURE() << "the widget waits for a key after the last one given";
     throw KeysRanOut{};
   }
-  const Key key = script.front();
+  const Key key = script.front().key;
   script.pop_front();
   handedOver = Clock::now();
   timing = true;
@@ -104,11 +114,15 @@ void handOverNextKey() {
 
 }  // namespace
 
-void Press(std::initializer_list<Key> keys) { script.insert(script.end(), keys.begin(), keys.end()); }
+void Press(std::initializer_list<Key> keys) {
+  for (const Key& key : keys) script.push_back(Step{key, nullptr});
+}
 
 void Type(std::string_view text) {
-  for (char c : text) script.push_back(Ch(static_cast<std::uint8_t>(c)));
+  for (char c : text) script.push_back(Step{Ch(static_cast<std::uint8_t>(c)), nullptr});
 }
+
+void AtKeyWait(std::function<void()> check) { script.push_back(Step{Key{}, std::move(check)}); }
 
 void PressAhead(std::initializer_list<Key> keys) {
   for (const Key& key : keys) send(key);

@@ -4,6 +4,7 @@
 // read from the speech front-end's trace, the screen from the console's planes.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ inline Key WithAlt(std::uint8_t code) { return Ext(code, {false, true, true}); }
 // Keys the user types one at a time: each is handed over when the widget waits for a key.
 void Press(std::initializer_list<Key> keys);
 void Type(std::string_view text);  // Windows-1252 characters, one key each
+// A check run when the widget next waits for a key, before the keys given after it (the screen
+// and the speech as the user meets them at that moment).
+void AtKeyWait(std::function<void()> check);
 // Keys typed ahead, all sent at once (faster than speech).
 void PressAhead(std::initializer_list<Key> keys);
 // Milliseconds from each key handed over until the widget waited for the next one.
