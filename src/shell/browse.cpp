@@ -84,6 +84,9 @@ ListEnd act(std::uint8_t key, std::uint8_t extended, const std::string& file, in
     case 'L':
       ListenMessage(file);
       break;
+    case 'T':
+      ViewMessageText(file);
+      break;
     case 'A':
       DeleteMessage(file);
       if (position > 1) --position;

@@ -16,6 +16,7 @@
 #include "shell/message_sound.h"
 #include "shell/program.h"
 #include "store/message_file.h"
+#include "texttools/paragraph_editor.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr std::string_view DefaultMediaProgram = "c:\\kalimu\\sonareta.exe";
 constexpr std::string_view OwnPlayerName = "sonareta";
 constexpr int NormalShowMode = 1;
 constexpr int NoteTop = 21;
+constexpr int EditorTop = 7, EditorHeight = 14;
 
 bool isOwnPlayer(std::string_view program) {
   std::string_view name = TrimBlanks(program);
@@ -98,5 +100,21 @@ void ListenMessage(std::string_view fileName) {
   const MessageParts parts = FindParts(lines);
   if (parts.audio >= 0) playSound(lines, parts);
   if (parts.text >= 0) readText(lines, parts);
+  if (IsUnreadMessage(fileName)) MarkMessageRead(fileName);
+}
+
+void ViewMessageText(std::string_view fileName) {
+  MessageLines lines;
+  if (!LoadMessageLines(fileName, lines)) {
+    SayMessage("FLERRLER", 1);
+    return;
+  }
+  const MessageParts parts = FindParts(lines);
+  if (parts.text >= 0) {
+    std::vector<std::string> text = QuotedPrintableDecodeLines(TextPartLines(lines, parts));
+    SayMessage("FLFEDESC", 1);
+    while (SpeechBusy()) ConsoleDelay(10);
+    EditParagraphsFramed(text, false, true, false, 1, EditorTop, ConsoleColumns, EditorHeight);
+  }
   if (IsUnreadMessage(fileName)) MarkMessageRead(fileName);
 }

@@ -12,3 +12,6 @@ std::string MediaProgram();
 // user is back in the window), then writes and speaks the text part in rows 21 to 25 and waits
 // for a key, which stays queued. A .REC file becomes .LID.
 void ListenMessage(std::string_view fileName);
+// Shows the decoded text part in the paragraph editor, framed in rows 7 to 20 (changes are not
+// kept). A .REC file becomes .LID.
+void ViewMessageText(std::string_view fileName);

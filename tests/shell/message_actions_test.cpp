@@ -227,6 +227,28 @@ TEST_F(SaveFlow, RefusalsAndFailuresAreSaidAndWriteNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3) << names;
 }
 
+TEST_F(MessageActionFlow, ViewingShowsTheDecodedNoteInTheEditorAndMarksItRead) {
+  WriteFile(folder / "a.REC", MessageFileText("Ana <a@x.org>", "eu@x.org",
+                                              {"Ol=E1, Bia", "segunda linha"}, "som", true));
+  std::string screen;
+  KeysOnDemand({[&] {
+                  for (int row = 1; row <= 25; ++row) screen += ScreenLine(row) + "\n";
+                  PressKey(SDLK_ESCAPE);
+                },
+                type("S")});
+  EXPECT_EQ(RunFlow([] { ViewMessageText("a.REC"); }), FlowReturned);
+  EXPECT_NE(screen.find("Ol\xE1, Bia"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("segunda linha"), std::string::npos) << screen;
+  EXPECT_EQ(timesSaid("FLFEDESC"), 1);
+  EXPECT_TRUE(fs::exists(folder / "a.LID"));
+
+  // Without a text part nothing is shown, but the mark is set all the same.
+  WriteFile(folder / "b.REC", MessageFileText("Ana <a@x.org>", "eu@x.org", {}, "som", true));
+  EXPECT_EQ(RunFlow([] { ViewMessageText("b.REC"); }), FlowReturned);
+  EXPECT_EQ(timesSaid("FLFEDESC"), 1);
+  EXPECT_TRUE(fs::exists(folder / "b.LID"));
+}
+
 TEST_F(MessageActionFlow, DeleteAsksAndSaysTheName) {
   WriteFile(folder / "a.LID", "x");
   KeysOnDemand({type("N"), type("S")});
