@@ -18,6 +18,7 @@
 #include "console/window.h"
 #include "mail/base64.h"
 #include "platform/audio_out.h"
+#include "platform/text.h"
 #include "shell/browse.h"
 #include "shell/message_sound.h"
 #include "shell/settings.h"
@@ -66,7 +67,7 @@ void prepare() {
     char name[80];
     std::snprintf(name, sizeof name, " em %02d-%02d-2026 - %02d.%02d.REC", 1 + i % 28, 1 + i / 28 % 12,
                   i / 336 % 24, i % 60);
-    writeMessage(folder / (who + std::to_string(i) + name), who, "som");
+    writeMessage(folder / Utf8FromCp1252(who + std::to_string(i) + name), who, "som");
   }
   AudioOutUseInstant(true);
   SpeechInit(3, "");
