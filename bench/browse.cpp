@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "console/speech.h"
+#include "speech/speech.h"
 #include "console/window.h"
 #include "mail/base64.h"
 #include "platform/audio_out.h"
@@ -72,7 +72,7 @@ void prepare() {
   AudioOutUseInstant(true);
   SpeechInit(3, "");
   AccountSettings().messageDir = "c:\\kalimu\\folimos";
-  EnterMessageDirectory();
+  EnterMessageDirectory(AccountSettings().messageDir);
 }
 
 // Key waits of the list: the moves to make, then Esc; each wait notes the time.

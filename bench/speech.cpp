@@ -15,10 +15,11 @@
 
 #include "audio/wave.h"
 #include "console/keyboard.h"
-#include "console/speech.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
 #include "platform/audio_out.h"
+#include "speech/speech.h"
+#include "speech/spoken_numbers.h"
 #include "tradutor/numbers.h"
 
 namespace {

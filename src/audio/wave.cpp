@@ -12,6 +12,7 @@
 #include "platform/audio_out.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/wav.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ bool keyStops = true;
 bool noWait = false;
 bool raiseRate = false;
 bool fastMode = false;
+WaveStopQuery stopQuery = nullptr;
 
 bool started = false;
 int deviceId = -1;
@@ -42,16 +44,6 @@ constexpr int queueWaitTries = 40;
 constexpr unsigned queueWaitStep = 50;
 constexpr std::size_t deviceSettingLimit = 80;
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-bool chunkIs(const std::uint8_t* bytes, std::string_view name) {
-  return EqualIgnoringCase(std::string_view(reinterpret_cast<const char*>(bytes), 4), name);
-}
-
-
 void start() {
   if (started) return;
   started = true;
@@ -60,7 +52,7 @@ void start() {
   if (!wanted.empty() && WaveDeviceFind(wanted, number)) deviceId = number;
 }
 
-bool keyCutsSound() { return keyStops && ConsoleKeyPressed(); }
+bool keyCutsSound() { return keyStops && stopQuery != nullptr && stopQuery(); }
 
 // 1.5 times the rate, to the nearest integer with halves to even.
 int raisedRate(int rate) {
@@ -77,41 +69,10 @@ std::size_t peakIn(const std::uint8_t* samples, std::size_t from, std::size_t to
   return best;
 }
 
-// Reads and discards count bytes; false on a short read.
-bool skipBytes(std::FILE* file, std::uint64_t count) {
-  while (count > 0) {
-    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, readBuffer.size()));
-    if (std::fread(readBuffer.data(), 1, piece, file) != piece) return false;
-    count -= piece;
-  }
-  return true;
-}
-
-// Reads the header up to the data chunk; the file is left at its first data byte.
-bool readWavHeader(std::FILE* file, Format& format, std::uint32_t& dataSize) {
-  std::uint8_t riff[12];
-  std::uint8_t chunk[8];
-  std::uint8_t body[16];
-  if (std::fread(riff, 1, sizeof riff, file) != sizeof riff || !chunkIs(riff, "RIFF")) return false;
-  if (std::fread(chunk, 1, sizeof chunk, file) != sizeof chunk || !chunkIs(chunk, "fmt ")) return false;
-  std::uint32_t formatSize = le32(chunk + 4);
-  if (formatSize < sizeof body) return false;  // too short to hold rate, bits and channels
-  if (std::fread(body, 1, sizeof body, file) != sizeof body) return false;
-  if (!skipBytes(file, formatSize - sizeof body)) return false;
-  format = {static_cast<int>(le32(body + 4)), le16(body + 14), le16(body + 2)};
-  for (;;) {
-    if (std::fread(chunk, 1, sizeof chunk, file) != sizeof chunk) return false;
-    if (chunkIs(chunk, "data")) break;
-    if (!skipBytes(file, le32(chunk + 4))) return false;
-  }
-  dataSize = le32(chunk + 4);
-  return true;
-}
-
 int playOpenFile(std::FILE* file) {
-  Format format;
+  WavFormat format;
   std::uint32_t remaining = 0;
-  if (!readWavHeader(file, format, remaining)) return -1;
+  if (!WavReadHeader(file, format, remaining)) return -1;
   int result = 0;
   while (remaining > 0) {
     result = -1;
@@ -139,10 +100,15 @@ std::string fastVersion(std::string_view name) {
 
 }  // namespace
 
-bool& WaveKeyStops() { return keyStops; }
-bool& WaveNoWait() { return noWait; }
-bool& WaveRaiseRate() { return raiseRate; }
-bool& WaveFastMode() { return fastMode; }
+bool WaveKeyStops() { return keyStops; }
+void WaveSetKeyStops(bool on) { keyStops = on; }
+bool WaveNoWait() { return noWait; }
+void WaveSetNoWait(bool on) { noWait = on; }
+bool WaveRaiseRate() { return raiseRate; }
+void WaveSetRaiseRate(bool on) { raiseRate = on; }
+bool WaveFastMode() { return fastMode; }
+void WaveSetFastMode(bool on) { fastMode = on; }
+void WaveSetStopQuery(WaveStopQuery query) { stopQuery = query; }
 
 int WavePlayFile(std::string_view name) {
   start();
@@ -165,28 +131,11 @@ int WavePlayFile(std::string_view name) {
 }
 
 void WavePlayBuffer(const std::uint8_t* image, std::size_t size) {
-  constexpr std::size_t formatStart = 20;
-  constexpr std::size_t formatNeeded = 16;
-  if (image == nullptr || size < formatStart + formatNeeded || !chunkIs(image, "RIFF") ||
-      !chunkIs(image + 12, "fmt "))
-    return;
-  const std::uint8_t* body = image + formatStart;
-  Format format{static_cast<int>(le32(body + 4)), le16(body + 14), le16(body + 2)};
-  std::uint64_t position = formatStart + static_cast<std::uint64_t>(le32(image + 16));
-  while (position + 8 <= size) {
-    const std::uint8_t* chunk = image + position;
-    std::uint64_t bodyStart = position + 8;
-    std::uint64_t length = le32(chunk + 4);
-    if (chunkIs(chunk, "data")) {
-      // A data chunk that claims more than the image holds plays what is there.
-      length = std::min<std::uint64_t>(length, size - bodyStart);
-      start();
-      WavePlayPcm(image + bodyStart, static_cast<std::size_t>(length), format.rate, format.bits,
-                  format.channels);
-      return;
-    }
-    position = bodyStart + length;
-  }
+  WavFormat format;
+  std::size_t offset = 0, length = 0;
+  if (!WavFindImageData(image, size, format, offset, length)) return;
+  start();
+  WavePlayPcm(image + offset, length, format.rate, format.bits, format.channels);
 }
 
 int WavePlayPcm(const std::uint8_t* data, std::size_t count, int rate, int bits, int channels) {
@@ -352,7 +301,7 @@ int WaveDeviceId() {
 
 void WaveFinish() {
   AudioOutClose();
-  ConsoleSetWaveDoneHandler(nullptr);
+  ConsoleSetWaveDoneHandler(nullptr);  // the stop slot is wiring and stays set
   started = false;
   deviceId = -1;
   kept = {};

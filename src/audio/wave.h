@@ -2,8 +2,9 @@
 // Wave playback: WAV files and in-memory WAV images played through a queue of 16 blocks of
 // 8192 bytes, so sound runs in the background while the program goes on. Finished blocks come
 // back through the console's message pump (the wave-done slot), so every wait here pumps.
-// A key waiting in the console's queue cuts sound short when WaveKeyStops is on; the key stays
-// queued. The module starts itself on first use (blocks allocated, "SAIDADEAUDIO" read).
+// Whether the sound is to be cut short is asked of the layer above through the stop slot
+// (the speech front-end answers "a key is waiting"; the key stays queued), while WaveKeyStops
+// is on. The module starts itself on first use (blocks allocated, "SAIDADEAUDIO" read).
 
 #include <cstddef>
 #include <cstdint>
@@ -14,14 +15,23 @@
 constexpr std::size_t WaveBlockSize = 8192;
 constexpr int WaveBlockCount = 16;
 
-// Switches other modules set (initially on, off, off, off).
-bool& WaveKeyStops();  // a waiting key stops playback
-bool& WaveNoWait();    // WavePlayFile returns once the sound is queued
-bool& WaveRaiseRate(); // play at 1.5 times the sample rate
-bool& WaveFastMode();  // prefer "rapido\" files; shorten mono sound (WaveFastCompress)
+// Switches other modules set (initially on, off, off, off); ScopedSwitch sets one for a scope.
+bool WaveKeyStops();  // the stop slot is asked while sound plays
+void WaveSetKeyStops(bool on);
+bool WaveNoWait();    // WavePlayFile returns once the sound is queued
+void WaveSetNoWait(bool on);
+bool WaveRaiseRate(); // play at 1.5 times the sample rate
+void WaveSetRaiseRate(bool on);
+bool WaveFastMode();  // prefer "rapido\" files; shorten mono sound (WaveFastCompress)
+void WaveSetFastMode(bool on);
 
-// Plays a WAV file (a program path, "c:\..." or Linux). 0 when played, cut short by a key or
-// skipped because a key was waiting; -1 when the file is missing, is not a WAV file or a read
+// The stop slot: answers true when playing sound is to be cut short. Without one, sound plays
+// to its end.
+using WaveStopQuery = bool (*)();
+void WaveSetStopQuery(WaveStopQuery query);
+
+// Plays a WAV file (a program path, "c:\..." or Linux). 0 when played, cut short by the stop
+// slot or skipped because it already asked to stop; -1 when the file is missing, is not a WAV file or a read
 // fails; otherwise the device's open error. Waits for the end unless WaveNoWait.
 int WavePlayFile(std::string_view name);
 // Plays the data chunk of a WAV image of size bytes; returns when all is queued. An image that
@@ -31,7 +41,7 @@ void WavePlayBuffer(const std::uint8_t* image, std::size_t size);
 int WavePlayPcm(const std::uint8_t* data, std::size_t count, int rate, int bits, int channels);
 // Queues one block of at most 8192 bytes; false when no block came free within 2 s.
 bool WaveQueueBlock(const std::uint8_t* data, std::size_t count);
-// Pumps messages; stops on a waiting key (WaveKeyStops); true while blocks are pending.
+// Pumps messages; stops when the stop slot says so (WaveKeyStops); true while blocks are pending.
 bool WaveBusy();
 // Hands every pending block back at once, then pumps.
 void WaveStop();

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "console/braille_keys.h"
-#include "console/speech.h"
 #include "console/window.h"
 #include "platform/events.h"
 #include "platform/screen.h"
 #include "platform/sound_player.h"
+#include "platform/wav.h"
 
 namespace {
 

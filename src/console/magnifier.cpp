@@ -1,11 +1,11 @@
 #include "console/magnifier.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 #include "console/suite_ini.h"
 #include "console/window.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -21,15 +21,10 @@ std::uint8_t attribute(int foreground) {
 
 // A setting as a whole number within [low, high]; absent gives `absent`, anything else `bad`.
 int numberSetting(std::string_view key, int low, int high, int absent, int bad) {
-  std::string value = SuiteIniRead("BAIXAVISAO", key);
-  const auto first = value.find_first_not_of(' ');
-  if (first == std::string::npos) return absent;
-  value = value.substr(first, value.find_last_not_of(' ') - first + 1);
-  int number = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (error != std::errc() || end != value.data() + value.size() || number < low || number > high)
-    return bad;
-  return number;
+  const std::string value = SuiteIniRead("BAIXAVISAO", key);
+  if (TrimBlanks(value).empty()) return absent;
+  const std::optional<int> number = ParseWholeNumber(value);
+  return number && *number >= low && *number <= high ? *number : bad;
 }
 
 }  // namespace

@@ -81,3 +81,7 @@ bool RegistryReadString(RegistryRoot root, std::string_view path, std::string& v
   value = *found;
   return true;
 }
+
+std::optional<int> SuiteIniReadNumber(std::string_view section, std::string_view key) {
+  return ParseWholeNumber(SuiteIniRead(section, key));
+}

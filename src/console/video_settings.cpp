@@ -83,7 +83,7 @@ long SettingNumber(std::string_view value) {
   return negative ? -magnitude : magnitude;
 }
 
-VideoSettings VideoSettingsRead(int workWidth, int workHeight, const ConsoleFontSpec& preset) {
+VideoSettings VideoSettingsRead(int workWidth, int workHeight, const ConsoleCellFont& preset) {
   const Reader read;
   VideoSettings settings;
   for (std::size_t i = 0; i < settings.colourMap.size(); ++i) {
@@ -107,7 +107,7 @@ VideoSettings VideoSettingsRead(int workWidth, int workHeight, const ConsoleFont
   const std::string mode = read("BRAILLE", "MODO", "0");
   settings.brailleKeyboardMode = mode.empty() ? 0 : static_cast<unsigned char>(mode[0]) & 3;
 
-  ConsoleFontSpec& font = settings.font;
+  ConsoleCellFont& font = settings.font;
   font = preset;
   if (font.face.empty()) font.face = read("VIDEO", "FONTE", "Lucida Console");
   if (font.width <= 0) {

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-struct ConsoleFontSpec {
+// The font the screen's character cells are drawn with: a face name and the cell size.
+struct ConsoleCellFont {
   std::string face;
   int height = 0;  // cell height in pixels
   int width = 0;   // average character width in pixels
@@ -22,14 +23,14 @@ struct VideoSettings {
   bool startMaximized = false;
   std::uint8_t attribute = 15;  // background << 4 | foreground
   int brailleKeyboardMode = 0;  // 0..3
-  ConsoleFontSpec font;
+  ConsoleCellFont font;
 };
 
 // Reads the settings for a desktop work area of the given size. Font values already set in
 // preset (a face, or a size or weight above 0) are kept. Absent keys take their defaults; a
 // number that cannot be read counts as its leading digits; sizes that make no font (0, negative,
 // huge) fall back to the work-area default or are brought into range.
-VideoSettings VideoSettingsRead(int workWidth, int workHeight, const ConsoleFontSpec& preset = {});
+VideoSettings VideoSettingsRead(int workWidth, int workHeight, const ConsoleCellFont& preset = {});
 
 // The whole number a setting value stands for: the value itself when it is one (an optional
 // sign, digits, blanks around), otherwise its leading digits, 0 when there are none. Saturates

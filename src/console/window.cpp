@@ -33,7 +33,7 @@ std::uint8_t attribute = 15;
 ConsoleRect textWindow{0, 0, ConsoleColumns - 1, ConsoleRows - 1};  // 0-based here
 int cursorX = 0, cursorY = 0;
 VideoSettings settings;
-ConsoleFontSpec fontSpec;
+ConsoleCellFont fontSpec;
 std::string title;
 bool created = false;
 bool focused = false;
@@ -141,7 +141,7 @@ void closeWindow() {
   focused = false;
   cursorX = cursorY = 0;
   textWindow = ConsoleRect{0, 0, ConsoleColumns - 1, ConsoleRows - 1};
-  fontSpec = ConsoleFontSpec{};
+  fontSpec = ConsoleCellFont{};
 }
 
 }  // namespace
@@ -343,7 +343,7 @@ void ConsoleRepaint() {
   ScreenPresent();
 }
 
-ConsoleFontSpec ConsoleFont() { return created ? fontSpec : ConsoleFontSpec{}; }
+ConsoleCellFont ConsoleFont() { return created ? fontSpec : ConsoleCellFont{}; }
 int ConsoleCellWidth() { return ScreenCellMetrics().cellWidth; }
 int ConsoleCellHeight() { return ScreenCellMetrics().cellHeight; }
 

@@ -80,7 +80,7 @@ void ConsoleRepaint();
 
 // The font the window was made with (face, height, width, weight as set), and the size of one
 // cell on the screen in pixels; zeros before the window opens.
-ConsoleFontSpec ConsoleFont();
+ConsoleCellFont ConsoleFont();
 int ConsoleCellWidth();
 int ConsoleCellHeight();
 

@@ -26,12 +26,8 @@ bool started = false;
 
 // "TIMEOUT_REDE" counts only when it is a whole number; anything else keeps the default.
 int configuredWaitMicros() {
-  const std::string setting = SuiteIniRead("TECORA", "TIMEOUT_REDE");
-  const std::string_view text = TrimBlanks(setting);
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0) return DefaultWaitMicros;
-  return value;
+  const std::optional<int> value = SuiteIniReadNumber("TECORA", "TIMEOUT_REDE");
+  return value && *value >= 0 ? *value : DefaultWaitMicros;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -1,10 +1,10 @@
 #include "mail/pop3.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "console/keyboard.h"
-#include "console/speech.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
 #include "mail/base64.h"
@@ -12,22 +12,19 @@
 #include "mail/trace.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
-#include "shell/catalogue.h"
-#include "shell/program.h"
-#include "shell/settings.h"
-#include "store/message_dir.h"
 #include "platform/text.h"
+#include "store/message_dir.h"
 
 namespace {
 
 constexpr int ReplyWaitBudget = 10;
 constexpr int ScanWindow = 31;
-constexpr unsigned PauseStepMs = 200;
 constexpr std::string_view OwnMark = "X-Mailer: Folimo";
 constexpr std::string_view DefaultProviderDomain = "gmail.com";
 
 NetConversation session;
 std::string statusLine;
+PopRefusalHandler refusalHandler = nullptr;
 
 bool readLine(std::string& line) { return NetConversationReadLine(session, line, ReplyWaitBudget); }
 
@@ -121,12 +118,6 @@ long messageCount() {
   return count;
 }
 
-void waitForEnter() {
-  SayMessage("FLAPTENT", 1);
-  std::string line;
-  ConsoleReadLine(line, 255);
-}
-
 }  // namespace
 
 std::string ProviderDomain() {
@@ -147,14 +138,13 @@ bool PopCommand(std::string_view command) {
   readLine(statusLine);
   TraceReply(statusLine);
   if (statusLine.starts_with('+')) return true;
-  SayMessage("FLERRPOP", 1);
-  SpeakWriteLn(shown);
-  SpeakWriteLn(statusLine);
+  if (refusalHandler != nullptr) refusalHandler(shown, statusLine);
   return false;
 }
 
-bool PopConnect() {
-  const Account& settings = AccountSettings();
+void PopSetRefusalHandler(PopRefusalHandler handler) { refusalHandler = handler; }
+
+bool PopConnect(const Account& settings) {
   const auto port = static_cast<std::uint16_t>(settings.popPort);
   if (!NetConversationStart(session, settings.popTls ? NetConnectTls(settings.popHost, port)
                                                      : NetConnect(settings.popHost, port))) {
@@ -163,8 +153,7 @@ bool PopConnect() {
   return PopCommand("");
 }
 
-bool PopLogin() {
-  const Account& settings = AccountSettings();
+bool PopLogin(const Account& settings) {
   std::string user = settings.login;
   std::string domain = ProviderDomain();
   if (!domain.empty() && settings.popHost.find(domain) != std::string::npos) {
@@ -178,6 +167,8 @@ void PopQuit() {
   NetConversationEnd(session);
 }
 
+void PopHangUp() { NetConversationEnd(session); }
+
 std::string ReceivedFileName(std::string_view subject) {
   std::string name(subject.substr(std::min<std::size_t>(10, subject.size())));
   for (char& c : name) {
@@ -187,7 +178,7 @@ std::string ReceivedFileName(std::string_view subject) {
   return SafeFileStem(name);
 }
 
-void ScanMailbox() {
+void ScanMailbox(const std::function<void()>& messageStored) {
   if (!PopCommand("STAT")) return;
   long count = messageCount();
   ConsoleWriteLn(std::to_string(count));
@@ -204,34 +195,6 @@ void ScanMailbox() {
     }
     if (!retrieve(ReceivedFileName(subject))) return;
     if (!PopCommand("DELE " + std::to_string(n))) return;
-    for (int beep = 0; beep < 3; ++beep) SpeechBeep();
-  }
-}
-
-void MonitorMailbox() {
-  if (!EnterMessageDirectory()) {
-    SayMessage("FLDIRNAO", 2);
-    return;
-  }
-  SayMessage("FLMONIT", 2);
-  while (!ConsoleKeyPressed()) {
-    if (!PopConnect()) {
-      NetConversationEnd(session);
-      SayMessage("FLSRVNAO", 2);
-      waitForEnter();
-      return;
-    }
-    if (!PopLogin()) {
-      NetConversationEnd(session);
-      SayMessage("FLERRCNT", 2);
-      waitForEnter();
-      return;
-    }
-    if (!ConsoleKeyPressed()) ScanMailbox();
-    PopQuit();
-    for (int waited = 0; waited < MonitorIntervalMs; waited += PauseStepMs) {
-      ConsoleDelay(PauseStepMs);
-      if (ConsoleKeyPressed()) return;
-    }
+    messageStored();
   }
 }

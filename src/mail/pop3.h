@@ -1,25 +1,34 @@
 #pragma once
-// The POP3 mailbox monitor: the M command polls the mailbox once a minute and fetches every
-// message this program wrote (header "X-Mailer: Folimo") into the message directory as an
-// unread file (.REC), deleting it on the server. Other mail is never touched.
+// The POP3 protocol as the mailbox monitor uses it: one connection at a time, status lines
+// read and traced, and a scan that fetches every message this program wrote (header
+// "X-Mailer: Folimo") into the current directory as an unread file (.REC), deleting it on the
+// server. Other mail is never touched. Nothing here speaks: refusals go to the refusal slot.
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "mail/account.h"
 
 // The provider whose POP3 service wants "recent:" before the account (setting "DOMINIORECENT"
 // of section "FOLIMO"; an empty value switches the rule off).
 std::string ProviderDomain();
 
+// Hears every refused command (a password is never in it: "PASS " alone) with the server's
+// status line. Without one, refusals are only answered false.
+using PopRefusalHandler = void (*)(std::string_view command, std::string_view statusLine);
+void PopSetRefusalHandler(PopRefusalHandler handler);
+
 // Sends the command (nothing when empty) and reads one status line; true when it begins with
-// "+". A refusal is reported with the command (never a password) and the server's line.
+// "+".
 bool PopCommand(std::string_view command);
-bool PopConnect();  // connected, and the greeting is positive
-bool PopLogin();    // USER and PASS
-void PopQuit();     // QUIT and close
+bool PopConnect(const Account& account);  // connected, and the greeting is positive
+bool PopLogin(const Account& account);    // USER and PASS
+void PopQuit();                           // QUIT and close
+void PopHangUp();                         // close without a word (after a failed start)
 // The stored name (no extension) of a message with this decoded subject: the subject without
 // its first 10 characters ("Folimo de "), "/" as "-", ":" as ".", made safe as a file name.
 std::string ReceivedFileName(std::string_view subject);
-// One pass over the last 31 messages of the mailbox; stops early at a waiting key.
-void ScanMailbox();
-// The M command: polls until a key is pressed or the server fails.
-void MonitorMailbox();
+// One pass over the last 31 messages of the mailbox into the current directory; stops early at
+// a waiting key. messageStored runs after each message is stored and deleted on the server.
+void ScanMailbox(const std::function<void()>& messageStored);

@@ -1,13 +1,8 @@
 #include "mail/smtp.h"
 
-#include <filesystem>
 #include <fstream>
 #include <random>
 
-#include "console/keyboard.h"
-#include "console/popup.h"
-#include "console/speech.h"
-#include "console/window.h"
 #include "mail/base64.h"
 #include "mail/channel.h"
 #include "mail/mime.h"
@@ -16,10 +11,8 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/tempfile.h"
-#include "shell/catalogue.h"
-#include "shell/settings.h"
-#include "store/message_dir.h"
 #include "platform/text.h"
+#include "store/message_dir.h"
 
 namespace {
 
@@ -54,8 +47,8 @@ bool readLine(std::istream& in, std::string& line) {
 
 bool readReply(std::string& line) { return NetConversationReadLine(session, line, ReplyWaitBudget); }
 
-std::string senderAddress() {
-  const std::string& address = AccountSettings().userAddress;
+std::string senderAddress(const Account& account) {
+  const std::string& address = account.userAddress;
   std::size_t open = address.find('<');
   if (open == std::string::npos) return oneLine(address);
   std::size_t close = address.find('>', open);
@@ -80,11 +73,6 @@ std::string zone(int offsetMinutes) {
   return sign + TwoDigits(magnitude / 60) + TwoDigits(magnitude % 60);
 }
 
-bool removeFile(std::string_view name) {
-  std::error_code error;
-  return !name.empty() && std::filesystem::remove(NativePath(name), error);
-}
-
 bool copyBase64(std::string_view soundFile, std::ostream& out) {
   std::string text = MakeTempName("txt");
   if (text.empty()) return false;
@@ -92,7 +80,7 @@ bool copyBase64(std::string_view soundFile, std::ostream& out) {
   // The encoder already ends every line with CR LF: the text goes into the message as it is.
   std::ifstream in(NativeReadPath(text), std::ios::binary);
   if (encoded && in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
-  removeFile(text);
+  RemoveFile(text);
   return encoded;
 }
 
@@ -110,8 +98,7 @@ bool exchange(std::string_view command, std::string_view expectedCode, bool secr
   return line.substr(0, 3) == expectedCode;
 }
 
-bool authenticate() {
-  const Account& settings = AccountSettings();
+bool authenticate(const Account& settings) {
   return exchange("EHLO " + heloName, "250", false) && exchange("AUTH LOGIN", "334", false) &&
          exchange(Base64EncodeText(settings.login), "334", false) &&
          exchange(Base64EncodeText(settings.password), "235", true);
@@ -133,7 +120,7 @@ std::string MakeBoundary() {
 
 std::string MakeTempName(std::string_view extension) {
   std::string name = TempFileCreate(TempPrefix, "." + std::string(extension));
-  removeFile(name);
+  RemoveFile(name);
   return name;
 }
 
@@ -153,7 +140,7 @@ std::string DisplayName(std::string_view address) {
 }
 
 std::string ComposeMessageFile(std::string_view noteFile, std::string_view soundFile,
-                               std::string_view destination) {
+                               std::string_view destination, const Account& account) {
   const LocalDateTime now = LocalNow();
   const std::string day = TwoDigits(now.day), month = TwoDigits(now.month);
   const std::string year = std::to_string(now.year);
@@ -164,8 +151,8 @@ std::string ComposeMessageFile(std::string_view noteFile, std::string_view sound
   stem = FreeFileStem(stem, {PendingExtension, SentExtension, "CPR.ENV"});
   const std::string fileName = stem + "." + std::string(PendingExtension);
 
-  const std::string sender = senderAddress();
-  const std::string userName = oneLine(AccountSettings().userName);
+  const std::string sender = senderAddress(account);
+  const std::string userName = oneLine(account.userName);
   const std::string title = "Folimo de " + userName + " em " + day + "/" + month + "/" + year +
                             " - " + hour + ":" + minute;
   const std::string boundary = MakeBoundary();
@@ -207,14 +194,13 @@ std::string ComposeMessageFile(std::string_view noteFile, std::string_view sound
   out << "--" << boundary << "--\r\n";
   out.close();
   if (!complete || out.fail()) {
-    removeFile(fileName);  // a half message must never be retried as if it were whole
+    RemoveFile(fileName);  // a half message must never be retried as if it were whole
     return {};
   }
   return fileName;
 }
 
-bool SmtpConnect() {
-  const Account& settings = AccountSettings();
+bool SmtpConnect(const Account& settings) {
   const auto port = static_cast<std::uint16_t>(settings.smtpPort);
   if (!NetConversationStart(session, settings.smtpImplicitTls ? NetConnectTls(settings.smtpHost, port)
                                                               : NetConnect(settings.smtpHost, port))) {
@@ -232,8 +218,7 @@ bool SmtpCommand(std::string_view command, std::string_view expectedCode) {
   return exchange(command, expectedCode, false);
 }
 
-bool SmtpLogin() {
-  const Account& settings = AccountSettings();
+bool SmtpLogin(const Account& settings) {
   bool loggedIn = true;
   if (settings.smtpStartTls) {
     loggedIn = SmtpCommand("HELO " + heloName, "250") && SmtpCommand("STARTTLS", "220");
@@ -243,13 +228,8 @@ bool SmtpLogin() {
     }
   }
   if (loggedIn) {
-    loggedIn = settings.smtpAuth || settings.smtpStartTls ? authenticate()
+    loggedIn = settings.smtpAuth || settings.smtpStartTls ? authenticate(settings)
                                                           : SmtpCommand("HELO " + heloName, "250");
-  }
-  if (!loggedIn) {
-    SayMessage("LPSRVNGO", 1);
-    ConsoleSetBackColor(0);
-    SpeakWriteLn(lastReply);
   }
   return loggedIn;
 }
@@ -261,80 +241,45 @@ void SmtpQuit() {
   NetConversationEnd(session);
 }
 
-bool SendMessageFile(std::string_view pendingFile) {
-  if (!SmtpConnect()) {
-    SayMessage("FLERRCON", 1);
+SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& account) {
+  if (!SmtpConnect(account)) {
     NetConversationEnd(session);
-    return false;
+    return SmtpSendResult::NoConnection;
   }
-  std::ifstream in;
-  if (SmtpLogin()) {
-    in.open(NativeReadPath(pendingFile), std::ios::binary);
-    std::string line, reply;
-    bool dataSent = false;
-    while (!dataSent && readLine(in, line)) {
-      NetSendLine(session.socket, line);
-      TraceCommand(line);
-      readReply(reply);
-      lastReply = reply;
-      TraceReply(reply);
-      dataSent = line == "DATA";
+  if (!SmtpLogin(account)) {
+    NetConversationEnd(session);
+    return SmtpSendResult::LoginRefused;
+  }
+  std::ifstream in(NativeReadPath(pendingFile), std::ios::binary);
+  std::string line, reply;
+  bool dataSent = false;
+  while (!dataSent && readLine(in, line)) {
+    NetSendLine(session.socket, line);
+    TraceCommand(line);
+    readReply(reply);
+    lastReply = reply;
+    TraceReply(reply);
+    dataSent = line == "DATA";
+  }
+  if (!dataSent || !reply.starts_with("354")) {
+    NetConversationEnd(session);
+    return SmtpSendResult::Refused;
+  }
+  // Whole lines go out in chunks of a little more than 800 bytes. A line that begins with "."
+  // gets a second one, which the server removes: a lone "." would end the message.
+  std::string chunk;
+  bool sending = true;
+  while (sending && readLine(in, line)) {
+    if (line.starts_with('.')) chunk += '.';
+    chunk += line;
+    chunk += "\r\n";
+    if (chunk.size() > ChunkThreshold) {
+      sending = NetSendRaw(session.socket, chunk);
+      chunk.clear();
     }
-    if (dataSent && reply.starts_with("354")) {
-      // Whole lines go out in chunks of a little more than 800 bytes. A line that begins with
-      // "." gets a second one, which the server removes: a lone "." would end the message.
-      std::string chunk;
-      bool sending = true;
-      while (sending && readLine(in, line)) {
-        if (line.starts_with('.')) chunk += '.';
-        chunk += line;
-        chunk += "\r\n";
-        if (chunk.size() > ChunkThreshold) {
-          sending = NetSendRaw(session.socket, chunk);
-          chunk.clear();
-        }
-      }
-      if (sending && !chunk.empty()) NetSendRaw(session.socket, chunk);
-      bool accepted = SmtpCommand(".", "250");
-      SmtpQuit();
-      return accepted;
-    }
   }
-  SayMessage("FLERRLGN", 1);
-  NetConversationEnd(session);
-  return false;
-}
-
-bool SendMessage(std::string_view noteFile, std::string_view soundFile,
-                 std::string_view destination) {
-  SetHeloName("ZORP");
-  SayMessage("FLCNFENV", 0);
-  std::uint8_t answer = MenuChooseKey("SN");
-  ConsoleWriteLn();
-  if (answer != 'S' && answer != 's') {
-    SayMessage("FLDESIST", 1);
-    return false;
-  }
-  SayMessage("FLENVIAN", 1);
-  std::string pending = ComposeMessageFile(noteFile, soundFile, destination);
-  if (pending.empty()) {
-    // The note and the sound stay where they are: nothing else holds them yet.
-    SayMessage("FLERRGRV", 1);
-    return false;
-  }
-  bool sent = SendMessageFile(pending);
-  if (!sent) {
-    SayMessage("FLAPTENT", 1);
-    std::string line;
-    ConsoleReadLine(line, 255);
-  }
-  removeFile(noteFile);
-  removeFile(soundFile);
-  if (sent) {
-    std::string stem = pending.substr(0, pending.size() - PendingExtension.size() - 1);
-    std::string sentName = FreeFileStem(stem, {SentExtension}) + "." + std::string(SentExtension);
-    std::error_code error;
-    std::filesystem::rename(NativePath(pending), NativePath(sentName), error);
-  }
-  return sent;
+  if (sending && !chunk.empty()) NetSendRaw(session.socket, chunk);
+  bool accepted = SmtpCommand(".", "250");
+  SmtpQuit();
+  return accepted ? SmtpSendResult::Sent : SmtpSendResult::NotAccepted;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The SMTP sender. A message is first written as a pending file (.CPR) in the message
 // directory that holds, line by line, the envelope commands, DATA and the whole MIME message;
-// sending logs in and replays that file. A sent file becomes .ENV.
+// sending logs in and replays that file. Nothing here speaks: results and the server's last
+// reply go back to the caller.
 
 #include <string>
 #include <string_view>
+
+#include "mail/account.h"
 
 // The last reply line read from the server; shown when the login fails.
 const std::string& LastSmtpReply();
@@ -23,16 +26,21 @@ std::string DisplayName(std::string_view address);
 // when given, in the current directory, and returns its name; empty when the file could not
 // be written completely (nothing is left behind then).
 std::string ComposeMessageFile(std::string_view noteFile, std::string_view soundFile,
-                               std::string_view destination);
+                               std::string_view destination, const Account& account);
 
-// The conversation, one connection at a time (settings of AccountSettings).
-bool SmtpConnect();  // connected and greeted with 220
+// The conversation, one connection at a time.
+bool SmtpConnect(const Account& account);  // connected and greeted with 220
 bool SmtpCommand(std::string_view command, std::string_view expectedCode);
-bool SmtpLogin();  // HELO, or STARTTLS and/or EHLO + AUTH LOGIN; says the refusal
-void SmtpQuit();   // QUIT and close
-// Logs in and sends the pending file; true when the end of data was answered with 250.
-bool SendMessageFile(std::string_view pendingFile);
-// The sending step of the compose flows: asks to confirm, composes, sends, removes the note
-// and sound files once the pending file holds them, and marks the file sent.
-bool SendMessage(std::string_view noteFile, std::string_view soundFile,
-                 std::string_view destination);
+// HELO, or STARTTLS and/or EHLO + AUTH LOGIN; false with the refusal in LastSmtpReply.
+bool SmtpLogin(const Account& account);
+void SmtpQuit();  // QUIT and close
+
+enum class SmtpSendResult {
+  Sent,          // the end of data was answered with 250
+  NoConnection,  // no connection, or no 220 greeting
+  LoginRefused,  // the login was refused (LastSmtpReply says why)
+  Refused,       // the envelope or DATA was refused, or the file could not be read
+  NotAccepted,   // the whole message went out but the end of data was not answered with 250
+};
+// Logs in and sends the pending file.
+SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& account);

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "console/window.h"
-#include "shell/program.h"
+
+bool DebugTrace = false;
 
 void TraceCommand(std::string_view command) {
   if (DebugTrace) ConsoleWriteLn(">>>" + std::string(command));

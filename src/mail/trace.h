@@ -4,5 +4,7 @@
 
 #include <string_view>
 
+extern bool DebugTrace;  // off at start-up; the program's D key switches it
+
 void TraceCommand(std::string_view command);  // ">>>" + command, when DebugTrace is on
 void TraceReply(std::string_view reply);      // "<<<" + reply, when DebugTrace is on

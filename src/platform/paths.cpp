@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -247,4 +248,21 @@ bool ChangeDirectory(std::string_view path) {
 
 std::string CurrentDirectory() {
   return nameFromDisk(currentDirectoryNative().c_str());
+}
+
+std::string WithTrailingSeparator(std::string_view folder) {
+  std::string result(folder);
+  if (!result.empty() && result.back() != '\\' && result.back() != '/') result += '\\';
+  return result;
+}
+
+std::string NativeProgramPath(std::string_view program) {
+  if (program.find_first_of("/\\:") == std::string_view::npos) return Utf8FromCp1252(program);
+  return NativeReadPath(program);
+}
+
+bool RemoveFile(std::string_view path) { return !path.empty() && std::remove(NativePath(path).c_str()) == 0; }
+
+bool RenameFile(std::string_view from, std::string_view to) {
+  return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }

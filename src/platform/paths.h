@@ -43,3 +43,12 @@ struct DirectoryEntry {
 bool ListDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries);
 bool ChangeDirectory(std::string_view path);  // the user's root; false when it is missing
 std::string CurrentDirectory();               // native path as Windows-1252 text
+// The folder with a trailing separator ("\" added unless it ends in "\" or "/"); empty stays empty.
+std::string WithTrailingSeparator(std::string_view folder);
+// A program to start: one given with a folder (or a drive) follows the reading rules; a bare
+// name is kept (in UTF-8) for the PATH lookup.
+std::string NativeProgramPath(std::string_view program);
+// Removes a file of the user's root; false when the name is empty or nothing was removed.
+bool RemoveFile(std::string_view path);
+// Renames within the user's root; false when the rename failed.
+bool RenameFile(std::string_view from, std::string_view to);

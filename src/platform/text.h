@@ -1,6 +1,7 @@
 #pragma once
 // Windows-1252 <-> UTF-8 at the boundaries (window, clipboard, file names).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,3 +16,6 @@ unsigned char UpperCp1252(unsigned char c);
 
 // The text without the blanks and tabs at both ends.
 std::string_view TrimBlanks(std::string_view text);
+// The text, blanks at both ends aside, as a whole decimal number (an optional sign); empty when
+// it is anything else, too large for an int included.
+std::optional<int> ParseWholeNumber(std::string_view text);

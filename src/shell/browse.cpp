@@ -5,15 +5,16 @@
 #include <string>
 
 #include "console/keyboard.h"
-#include "console/line_editor.h"
-#include "console/list.h"
-#include "console/popup.h"
-#include "console/speech.h"
+#include "widgets/line_editor.h"
+#include "widgets/list.h"
+#include "widgets/popup.h"
+#include "speech/speech.h"
 #include "console/window.h"
 #include "platform/text.h"
 #include "shell/catalogue.h"
 #include "shell/message_actions.h"
 #include "shell/read_message.h"
+#include "shell/settings.h"
 #include "store/message_dir.h"
 #include "store/message_file.h"
 
@@ -149,7 +150,7 @@ void BrowseMenu() {
 }
 
 void BrowseByPerson() {
-  if (!EnterMessageDirectory()) {
+  if (!EnterMessageDirectory(AccountSettings().messageDir)) {
     SayMessage("FLDIRNAO", 2);
     return;
   }
@@ -163,7 +164,7 @@ void BrowseByPerson() {
 }
 
 void BrowseList(std::string_view kind, std::string_view personFilter) {
-  if (!EnterMessageDirectory()) {
+  if (!EnterMessageDirectory(AccountSettings().messageDir)) {
     SayMessage("FLDIRNAO", 2);
     return;
   }

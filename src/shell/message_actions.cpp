@@ -1,12 +1,11 @@
 #include "shell/message_actions.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
-#include "console/line_editor.h"
-#include "console/popup.h"
-#include "console/speech.h"
+#include "widgets/line_editor.h"
+#include "widgets/popup.h"
+#include "speech/speech.h"
 #include "console/window.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -39,9 +38,7 @@ void DeleteMessage(std::string_view fileName) {
   if (fileName.empty()) return;
   ConsoleWriteLn(fileName);
   if (!confirmed("FLCNFREM")) return;
-  std::error_code error;
-  const bool removed = std::filesystem::remove(NativePath(fileName), error) && !error;
-  SayMessage(removed ? "FLREMOVI" : "FLNREMOV", 0);
+  SayMessage(RemoveFile(fileName) ? "FLREMOVI" : "FLNREMOV", 0);
   SpeakWriteLn(fileName);
 }
 

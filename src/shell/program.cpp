@@ -1,30 +1,29 @@
 #include "shell/program.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <vector>
 
-#include "console/form.h"
 #include "console/keyboard.h"
-#include "console/popup.h"
-#include "console/speech.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
 #include "mail/channel.h"
-#include "mail/pop3.h"
+#include "mail/trace.h"
 #include "platform/jpeg.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shell/browse.h"
 #include "shell/catalogue.h"
+#include "shell/counts.h"
+#include "shell/monitor.h"
 #include "shell/settings.h"
+#include "speech/speech.h"
 #include "store/message_dir.h"
+#include "widgets/form.h"
+#include "widgets/popup.h"
 
-bool DebugTrace = false;
-int MonitorIntervalMs = 60000;
 
 namespace {
 
@@ -90,13 +89,6 @@ std::vector<std::string> splitArguments(std::string_view text) {
   return arguments;
 }
 
-// A program given with a folder (or a drive) follows the data-root rules; a bare name is looked
-// up in PATH.
-std::string nativeProgram(std::string_view program) {
-  if (program.find_first_of("/\\:") == std::string_view::npos) return Utf8FromCp1252(program);
-  return NativeReadPath(program);
-}
-
 }  // namespace
 
 void ProgramStart() {
@@ -124,7 +116,7 @@ void ProgramStart() {
   LoadSettings("FOLIMO");
   Account& account = AccountSettings();
   if (account.userName.empty()) account.userName = UnknownUser;
-  if (!EnterMessageDirectory()) SayMessage("FLDIRNAO", 2);
+  if (!EnterMessageDirectory(AccountSettings().messageDir)) SayMessage("FLDIRNAO", 2);
 }
 
 void MainMenu() {
@@ -229,18 +221,12 @@ int RunProgram(std::string_view program, std::string_view directory, std::string
     }
   }
   const std::string folder = directory.empty() ? std::string() : NativePath(directory);
-  return ProcessStart(nativeProgram(path), splitArguments(allParameters), folder);
+  return ProcessStart(NativeProgramPath(path), splitArguments(allParameters), folder);
 }
 
 int ProgramReturnPause() {
-  const std::string value = std::string(TrimBlanks(SuiteIniRead("TECORA", "TEMPOESPERAPROGVOLTAR")));
-  int pause = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), pause);
-  if (value.empty() || error != std::errc() || end != value.data() + value.size() || pause < 0 ||
-      pause > 1000) {
-    return 1000;
-  }
-  return pause;
+  const std::optional<int> pause = SuiteIniReadNumber("TECORA", "TEMPOESPERAPROGVOLTAR");
+  return pause && *pause >= 0 && *pause <= 1000 ? *pause : 1000;
 }
 
 void WaitProgramReturn() {

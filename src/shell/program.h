@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-extern bool DebugTrace;         // the mail protocols trace every command and reply
-extern int MonitorIntervalMs;   // pause between two mailbox polls
 
 // Starts speech, greets, and prepares the network service, the settings and the message folder.
 void ProgramStart();

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "console/keyboard.h"
-#include "console/speech.h"
+#include "speech/speech.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
 #include "mail/mime.h"
@@ -68,8 +67,7 @@ void playSound(const MessageLines& lines, const MessageParts& parts) {
   } else {
     WaitProgramReturn();
   }
-  std::error_code ignored;
-  std::filesystem::remove(NativePath(soundFile), ignored);
+  RemoveFile(soundFile);
 }
 
 // The note in the bottom five rows, then a wait for the key that the list will discard.

@@ -3,15 +3,15 @@
 #include <charconv>
 #include <cstdint>
 
-#include "console/form.h"
 #include "console/keyboard.h"
-#include "console/popup.h"
-#include "console/speech.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
 #include "mail/base64.h"
 #include "platform/secret.h"
 #include "shell/catalogue.h"
+#include "speech/speech.h"
+#include "widgets/form.h"
+#include "widgets/popup.h"
 
 namespace {
 
@@ -38,11 +38,8 @@ std::string readText(std::string_view section, std::string_view key) {
 
 // A port is a whole decimal number; one that no TCP port can have is as unusable as a word.
 int readPort(std::string_view section, std::string_view key, int fallback) {
-  std::string value = SuiteIniRead(section, key);
-  int port = 0;
-  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
-  bool whole = !value.empty() && error == std::errc() && end == value.data() + value.size();
-  return whole && port > 0 && port <= UINT16_MAX ? port : fallback;
+  const std::optional<int> port = SuiteIniReadNumber(section, key);
+  return port && *port > 0 && *port <= UINT16_MAX ? *port : fallback;
 }
 
 bool readFlag(std::string_view section, std::string_view key) {

@@ -5,21 +5,8 @@
 #include <string>
 #include <string_view>
 
-struct Account {
-  std::string userName;     // NOMEUSUARIO
-  std::string userAddress;  // ENDERUSUARIO
-  std::string login;        // CONTAUSUARIO
-  std::string password;     // SCCV (stored protected)
-  std::string smtpHost;     // SERVIDORSMTP
-  std::string popHost;      // SERVIDORPOP3
-  int popPort = 110;        // PORTAPOP3
-  bool popTls = false;      // USASSL
-  int smtpPort = 25;        // PORTASMTP
-  bool smtpImplicitTls = false;  // SMTPCOMSSL
-  bool smtpAuth = false;         // SMTPCOMSENHA
-  bool smtpStartTls = false;     // SMTPCOMTLS
-  std::string messageDir = "c:\\kalimu\\folimos";  // DIRFOLIMOS
-};
+#include "mail/account.h"
+
 
 Account& AccountSettings();
 void LoadSettings(std::string_view section);

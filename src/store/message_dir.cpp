@@ -1,12 +1,7 @@
 #include "store/message_dir.h"
 
-#include "console/keyboard.h"
-#include "console/speech.h"
-#include "console/window.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "shell/catalogue.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -18,46 +13,20 @@ bool isHidden(std::string_view name) { return !name.empty() && name.front() == '
 
 }  // namespace
 
-bool EnterMessageDirectory() {
-  const std::string& folder = AccountSettings().messageDir;
+bool EnterMessageDirectory(std::string_view folder) {
   return !folder.empty() && ChangeDirectory(folder);
 }
 
-int CountFiles(std::string_view extension) {
-  int count = 0;
-  std::string pattern = extension == "*" ? std::string("*") : "*." + std::string(extension);
-  for (const std::string& name : ListFiles(pattern)) {
-    if (!isHidden(name) && FileExists(name)) ++count;
+std::vector<std::string> MessageFileNames(std::string_view extension) {
+  const std::string pattern = extension == "*" ? std::string("*") : "*." + std::string(extension);
+  std::vector<std::string> names;
+  for (std::string& name : ListFiles(pattern)) {
+    if (!isHidden(name) && FileExists(name)) names.push_back(std::move(name));
   }
-  return count;
+  return names;
 }
 
-void ShowMessageCounts() {
-  if (!EnterMessageDirectory()) {
-    SayMessage("FLDIRNAO", 2);
-    return;
-  }
-  int unread = CountFiles(UnreadExtension);
-  int pending = CountFiles(PendingExtension);
-  int read = CountFiles(ReadExtension);
-  int sent = CountFiles(SentExtension);
-  int all = CountFiles("*");
-  ConsoleWriteLn();
-  SayMessage("FLEXISTM", 0);
-  ConsoleWriteLn();
-  const std::pair<int, std::string_view> lines[] = {
-      {unread, "FLNAOLID"}, {pending, "FLPENDEN"}, {sent, "FLENVIDO"}, {read, "FLLIDOS"}};
-  for (const auto& [count, key] : lines) {
-    SpeakNumber(count);
-    SayMessage(key, 0);
-    ConsoleWriteLn();
-  }
-  SpeakNumber(all);
-  SayMessage("FLMSGTOT", 2);
-  SayMessage("FLAPTENT", 0);
-  std::string line;
-  ConsoleReadLine(line, 255);
-}
+int CountFiles(std::string_view extension) { return static_cast<int>(MessageFileNames(extension).size()); }
 
 std::string SafeFileStem(std::string_view text) {
   std::string stem;

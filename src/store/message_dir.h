@@ -5,20 +5,22 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr std::string_view PendingExtension = "CPR";
 constexpr std::string_view SentExtension = "ENV";
 constexpr std::string_view UnreadExtension = "REC";
 constexpr std::string_view ReadExtension = "LID";
 
-// Makes the message directory of the settings the current directory; false when it is not
-// set or does not exist (the caller reports it).
-bool EnterMessageDirectory();
-// Number of normal files (no folders, no hidden files) of the current directory matching
-// "*." + extension, case-insensitively; "*" counts every file.
+// Makes the message directory (the account's folder) the current directory; false when it is
+// empty or does not exist (the caller reports it).
+bool EnterMessageDirectory(std::string_view folder);
+// The names of the normal files (no folders, no hidden files) of the current directory that
+// match "*." + extension, case-insensitively, in the order of the directory listing; "*" lists
+// every file.
+std::vector<std::string> MessageFileNames(std::string_view extension);
+// How many names MessageFileNames gives.
 int CountFiles(std::string_view extension);
-// The Q command: says how many messages there are of each kind.
-void ShowMessageCounts();
 
 // A file name made from outside text (a subject, a destination) that stays inside the
 // directory: slashes and backslashes become "-", control characters "_", a leading "." "_",

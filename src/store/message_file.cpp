@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/mapped_file.h"
 #include "platform/paths.h"
@@ -159,16 +158,5 @@ bool MarkMessageRead(std::string_view fileName) {
   if (!IsUnreadMessage(fileName)) return false;
   std::string readName(fileName.substr(0, fileName.size() - UnreadSuffix.size()));
   readName += ReadSuffix;
-  std::error_code error;
-  std::filesystem::rename(NativePath(fileName), NativePath(readName), error);
-  return !error;
-}
-
-std::vector<std::string> MessageFileNames(std::string_view extension) {
-  const std::string pattern = extension == "*" ? std::string("*") : "*." + std::string(extension);
-  std::vector<std::string> names;
-  for (std::string& name : ListFiles(pattern)) {
-    if (!name.empty() && name.front() != '.' && FileExists(name)) names.push_back(std::move(name));
-  }
-  return names;
+  return RenameFile(fileName, readName);
 }

@@ -46,8 +46,3 @@ bool IsUnreadMessage(std::string_view fileName);
 // A received message becomes read: a name ending in "REC" gets "LID" in its place (a rename). No
 // other name changes; false when the rename failed (the file keeps its name).
 bool MarkMessageRead(std::string_view fileName);
-
-// The names of the normal files of the current directory (no folders, no hidden files) that
-// match "*." + extension, case-insensitively, in the order of the directory listing; "*" lists
-// every file.
-std::vector<std::string> MessageFileNames(std::string_view extension);

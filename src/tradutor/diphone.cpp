@@ -14,18 +14,15 @@
 #include <random>
 #include <set>
 
-#include "console/keyboard.h"
-#include "console/speech.h"
-#include "console/suite_ini.h"
 #include "platform/mapped_file.h"
 #include "platform/paths.h"
+#include "platform/wav.h"
 #include "tradutor/transcription.h"
 
 namespace {
 
 constexpr std::size_t BufferSize = 64000;
 constexpr std::size_t HeaderSize = 44;
-constexpr std::size_t FolderMax = 80;
 constexpr std::size_t SplitWordMax = 40;
 constexpr std::size_t GroupMax = 12;
 constexpr std::size_t TokenBreakLength = 8;
@@ -34,8 +31,6 @@ constexpr int NoiseLength = 300;
 constexpr std::uint8_t Silence = 128;
 constexpr std::uint32_t SampleRate = 11025;
 constexpr const char* DefaultDatabase = "DIFONES2";
-constexpr const char* DefaultLetters = "c:\\kalimu\\som\\letras";
-constexpr const char* DefaultDiphones = "c:\\kalimu\\som\\difones";
 
 struct IndexRecord {
   std::string name;  // upper case, at most 8 characters
@@ -70,11 +65,6 @@ std::string upperAscii(std::string_view s) {
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
   return out;
-}
-
-std::string withSeparator(std::string folder) {
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
-  return folder;
 }
 
 // The whole file; false when it cannot be opened or read.
@@ -311,9 +301,10 @@ class Synthesis {
       ++report_.letterFiles;
       return;
     }
-    std::ifstream in(NativeReadPath(voice.lettersFolder + name + ".wav"), std::ios::binary);
+    std::FILE* in = std::fopen(NativeReadPath(voice.lettersFolder + name + ".wav").c_str(), "rb");
     std::uint32_t remaining = 0;
-    if (!in || !findDataChunk(in, remaining)) {
+    if (in == nullptr || !WavSkipToData(in, remaining)) {
+      if (in != nullptr) std::fclose(in);
       ++report_.missingLetterFiles;
       report_.faults.push_back(name);
       return;
@@ -321,25 +312,12 @@ class Synthesis {
     ++report_.letterFiles;
     std::uint8_t piece[FileChunk];
     while (remaining > 0 && !stopped_) {
-      in.read(reinterpret_cast<char*>(piece), std::min<std::uint32_t>(remaining, FileChunk));
-      const auto got = static_cast<std::size_t>(in.gcount());
+      const std::size_t got = std::fread(piece, 1, std::min<std::uint32_t>(remaining, FileChunk), in);
       if (got == 0) break;
       append(piece, got);
       remaining -= static_cast<std::uint32_t>(got);
     }
-  }
-
-  // Walks the RIFF chunks after the 12-byte file header up to "data"; false when there is none.
-  static bool findDataChunk(std::ifstream& in, std::uint32_t& size) {
-    char header[12];
-    if (!in.read(header, 12) || std::memcmp(header, "RIFF", 4) != 0) return false;
-    for (;;) {
-      unsigned char chunk[8];
-      if (!in.read(reinterpret_cast<char*>(chunk), 8)) return false;
-      size = chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) | (std::uint32_t(chunk[7]) << 24);
-      if (std::memcmp(chunk, "data", 4) == 0) return true;
-      if (!in.seekg(size, std::ios::cur)) return false;
-    }
+    std::fclose(in);
   }
 
   // Reads past the unit's own sound when asked, but never past the data file's end.
@@ -395,23 +373,12 @@ class Synthesis {
   DiphoneReport report_;
 };
 
-// A folder setting: at most 80 characters, the default when empty.
-std::string folderSetting(const char* key, const char* fallback) {
-  std::string folder = SuiteIniRead("TRADUTOR", key);
-  if (folder.size() > FolderMax) folder.resize(FolderMax);
-  return folder.empty() ? fallback : folder;
-}
-
 }  // namespace
-
-int DiphoneInit() {
-  return DiphoneOpen(folderSetting("DIRLETRAS", DefaultLetters), folderSetting("DIRDIFONES", DefaultDiphones));
-}
 
 int DiphoneOpen(std::string_view lettersFolder, std::string_view diphoneFolder) {
   DiphoneClose();
-  const std::string letters = withSeparator(std::string(lettersFolder));
-  const std::string diphones = withSeparator(std::string(diphoneFolder));
+  const std::string letters = WithTrailingSeparator(lettersFolder);
+  const std::string diphones = WithTrailingSeparator(diphoneFolder);
   if (!DirectoryExists(letters) || !DirectoryExists(diphones)) return 1;
   if (!readIndex(NativeReadPath(diphones + databaseName + ".IND"), voice.index)) return 1;
   if (!voice.data.Open(NativeReadPath(diphones + databaseName + ".DIF"))) {
@@ -446,23 +413,14 @@ void DiphoneSetDatabaseName(std::string_view name) {
 
 std::string DiphoneDatabaseName() { return databaseName; }
 
-std::string DiphoneLettersFolder() {
-  return voice.open ? voice.lettersFolder : withSeparator(folderSetting("DIRLETRAS", DefaultLetters));
-}
+bool DiphoneIsOpen() { return voice.open; }
+
+std::string DiphoneOpenLettersFolder() { return voice.lettersFolder; }
 
 DiphoneReport DiphoneSynthesize(std::string_view phonemes, bool keepPunctuation, const DiphoneSink& sink) {
   assert(voice.open && "DiphoneSynthesize before DiphoneOpen");
   if (!voice.open) return {};
   return Synthesis(keepPunctuation, &sink, nullptr).run(phonemes);
-}
-
-void DiphoneSpeak(std::string_view phonemes, bool keepPunctuation) {
-  if (!voice.open) return;
-  // Each buffer plays to its end before the next is made; a key ends the synthesis.
-  DiphoneSynthesize(phonemes, keepPunctuation, [](const std::uint8_t* image, std::size_t size) {
-    PlayWavImage(image, size);
-    return !ConsoleKeyPressed();
-  });
 }
 
 DiphoneReport DiphoneUnitsWanted(std::string_view phonemes, bool keepPunctuation, std::set<std::string>& units) {

@@ -1,6 +1,7 @@
 #pragma once
 // The built-in diphone voice: the "DIFONES2" unit database (index + data file), and the
-// synthesizer that turns a bracketed phoneme string into sound played through the front-end.
+// synthesizer that turns a bracketed phoneme string into sound handed to a sink (the speech
+// front-end plays it). Starting it from the settings is diphone_settings.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,14 +11,10 @@
 #include <string_view>
 #include <vector>
 
-// 0 ready; 1 a folder, the index or the data file cannot be used; 2 the rule or exception file
-// cannot be loaded. Reads "DIRLETRAS" and "DIRDIFONES" of section "TRADUTOR".
-int DiphoneInit();
-// The same with the two folders given (program notation, or plain Linux paths).
+// Opens the voice from the two folders (program notation, or plain Linux paths): 0 ready; 1 a
+// folder, the index or the data file cannot be used; 2 the rule or exception file cannot be
+// loaded.
 int DiphoneOpen(std::string_view lettersFolder, std::string_view diphoneFolder);
-// Synthesizes and plays the phoneme string; returns when everything has been played (or a key
-// stopped it). keepPunctuation plays punctuation units instead of pauses.
-void DiphoneSpeak(std::string_view phonemes, bool keepPunctuation = false);
 void DiphoneSetTiming(int cut, int minimumKept, int groupPause);
 // Frees the buffer and the index, closes the data file and discards the rules.
 void DiphoneClose();
@@ -25,7 +22,8 @@ void DiphoneClose();
 // never set means "DIFONES2". At most 8 characters are kept.
 void DiphoneSetDatabaseName(std::string_view name);
 std::string DiphoneDatabaseName();  // for the start-up error message
-std::string DiphoneLettersFolder(); // the recorded-letters folder the voice uses, ending in "\"
+bool DiphoneIsOpen();
+std::string DiphoneOpenLettersFolder();  // the open voice's letters folder, ending in "\"; else empty
 
 // What one synthesis did; faults name the units behind the last three counters.
 struct DiphoneReport {
@@ -42,7 +40,8 @@ struct DiphoneReport {
 // until it has been played; false ends the synthesis (a key was pressed).
 using DiphoneSink = std::function<bool(const std::uint8_t* image, std::size_t size)>;
 
-// The synthesis core behind DiphoneSpeak, with the sound handed to the sink. Needs DiphoneOpen.
+// Synthesizes the phoneme string, handing the sound to the sink; keepPunctuation makes
+// punctuation units instead of pauses. Needs DiphoneOpen.
 DiphoneReport DiphoneSynthesize(std::string_view phonemes, bool keepPunctuation, const DiphoneSink& sink);
 
 // The units the phoneme string asks for from a database that holds every unit of at most

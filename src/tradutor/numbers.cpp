@@ -1,4 +1,4 @@
-// Numbers, time and date from recorded words.
+// Portuguese number words and the joining of their recordings.
 
 #include "tradutor/numbers.h"
 
@@ -6,10 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "console/speech.h"
-#include "console/window.h"
 #include "platform/paths.h"
-#include "tradutor/diphone.h"
+#include "platform/wav.h"
 
 namespace {
 
@@ -27,19 +25,9 @@ constexpr std::array<const char*, 10> hundreds = {"",           "cento",      "d
 constexpr std::array<const char*, 4> groupSingular = {"trilh\xe3o ", "bilh\xe3o ", "milh\xe3o ", "mil "};
 constexpr std::array<const char*, 4> groupPlural = {"trilh\xf5" "es ", "bilh\xf5" "es ", "milh\xf5" "es ",
                                                     "mil "};
-constexpr std::array<const char*, 7> weekdays = {"Domingo", "Segunda", "Terca", "Quarta",
-                                                 "Quinta",  "Sexta",   "Sabado"};
-constexpr std::array<const char*, 12> months = {"Janeiro", "Fevereiro", "Marco",    "Abril",
-                                                "Maio",    "Junho",     "Julho",    "Agosto",
-                                                "Setembro", "Outubro",  "Novembro", "Dezembro"};
-
 constexpr std::uint64_t largest = 999'999'999'999'999ULL;
 constexpr std::size_t headerSize = 44;
 constexpr std::size_t sampleLimit = 30000;
-constexpr std::size_t keyLength = 8;
-
-std::array<std::uint8_t, headerSize + sampleLimit> joined;
-std::size_t joinedSamples = 0;
 
 std::string groupWords(int group) {
   int h = group / 100, t = group / 10 % 10, u = group % 10;
@@ -59,47 +47,49 @@ std::string groupWords(int group) {
   return words;
 }
 
-void playJoined() {
-  if (joinedSamples == 0) return;
-  MakeWavHeader(joined.data(), static_cast<std::uint32_t>(joinedSamples), 11025, 1, 8);
-  PlayWavImage(joined.data(), headerSize + joinedSamples);
-  joinedSamples = 0;
-}
+// Collects recordings into one image, handing it to the sink whenever it would overflow.
+class Joiner {
+ public:
+  explicit Joiner(const NumberSoundSink& sink) : sink_(sink) {}
 
-// Appends a recording's samples, playing the buffer whenever it would overflow; a recording
-// longer than the whole buffer goes in buffer-sized pieces.
-void appendRecording(const std::string& key) {
-  std::FILE* file = std::fopen(NativeReadPath(DiphoneLettersFolder() + key + ".wav").c_str(), "rb");
-  if (file == nullptr) return;
-  SpeechTraceNote("sound", key);
-  std::fseek(file, 0, SEEK_END);
-  long size = std::ftell(file);
-  if (size > static_cast<long>(headerSize) && std::fseek(file, headerSize, SEEK_SET) == 0) {
-    std::size_t remaining = static_cast<std::size_t>(size) - headerSize;
-    if (joinedSamples + remaining > sampleLimit) playJoined();
-    while (remaining > 0) {
-      std::size_t room = sampleLimit - joinedSamples;
-      if (room == 0) {
-        playJoined();
-        room = sampleLimit;
-      }
-      std::size_t got = std::fread(joined.data() + headerSize + joinedSamples, 1,
-                                   std::min(room, remaining), file);
-      if (got == 0) break;
-      joinedSamples += got;
-      remaining -= got;
-    }
+  void flush() {
+    if (samples_ == 0) return;
+    MakeWavHeader(image_.data(), static_cast<std::uint32_t>(samples_), 11025, 1, 8);
+    sink_(image_.data(), headerSize + samples_);
+    samples_ = 0;
   }
-  std::fclose(file);
-}
 
-// Sakamoto's method; 0 is Sunday.
-int weekday(int day, int month, int year) {
-  static constexpr int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (month < 3) year -= 1;
-  int w = (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
-  return w < 0 ? w + 7 : w;
-}
+  // Appends a recording's samples; a recording longer than the whole buffer goes in
+  // buffer-sized pieces. False when the file cannot be opened.
+  bool append(const std::string& path) {
+    std::FILE* file = std::fopen(NativeReadPath(path).c_str(), "rb");
+    if (file == nullptr) return false;
+    std::fseek(file, 0, SEEK_END);
+    long size = std::ftell(file);
+    if (size > static_cast<long>(headerSize) && std::fseek(file, headerSize, SEEK_SET) == 0) {
+      std::size_t remaining = static_cast<std::size_t>(size) - headerSize;
+      if (samples_ + remaining > sampleLimit) flush();
+      while (remaining > 0) {
+        std::size_t room = sampleLimit - samples_;
+        if (room == 0) {
+          flush();
+          room = sampleLimit;
+        }
+        std::size_t got = std::fread(image_.data() + headerSize + samples_, 1, std::min(room, remaining), file);
+        if (got == 0) break;
+        samples_ += got;
+        remaining -= got;
+      }
+    }
+    std::fclose(file);
+    return true;
+  }
+
+ private:
+  const NumberSoundSink& sink_;
+  std::array<std::uint8_t, headerSize + sampleLimit> image_;
+  std::size_t samples_ = 0;
+};
 
 }  // namespace
 
@@ -134,10 +124,10 @@ std::string NumberWordKey(std::string_view word) {
     plain += c;
   }
   if (plain == "dezessete") plain = "dezeset";
-  return ("_" + plain).substr(0, keyLength);
+  return ("_" + plain).substr(0, NumberKeyLength);
 }
 
-void SpeakNumberWords(std::string_view words, bool feminine) {
+std::vector<std::string> NumberWordKeys(std::string_view words, bool feminine) {
   std::vector<std::string> keys;
   std::size_t position = 0;
   while (position < words.size()) {
@@ -150,41 +140,13 @@ void SpeakNumberWords(std::string_view words, bool feminine) {
     if (keys.back() == "_um") keys.back() = "_uma";
     if (keys.back() == "_dois") keys.back() = "_duas";
   }
-  for (const std::string& key : keys) appendRecording(key);
-  playJoined();
+  return keys;
 }
 
-void SpeakTime(int hours, int minutes) {
-  SpeakNumberWords(NumberToWords(static_cast<std::uint64_t>(hours)), true);
-  PlaySoundKey(hours < 2 ? "_hora" : "_horas");
-  if (minutes != 0) {
-    SpeakNumberWords(NumberToWords(static_cast<std::uint64_t>(minutes)), false);
-    PlaySoundKey(minutes < 2 ? "_minuto" : "_minutos");
-  }
-}
-
-void SpeakDate(int day, int month, int year) {
-  bool validMonth = month >= 1 && month <= 12;
-  if (validMonth) PlaySoundKey(std::string("_") + weekdays[weekday(day, month, year)]);
-  if (day == 1) {
-    PlaySoundKey("_primeir");
-  } else {
-    SpeakNumberWords(NumberToWords(static_cast<std::uint64_t>(day)), false);
-  }
-  PlaySoundKey("_de");
-  if (validMonth) PlaySoundKey(("_" + std::string(months[month - 1])).substr(0, keyLength));
-  PlaySoundKey("_de");
-  if (year >= 2000) SpeakNumberWords(NumberToWords(2000), false);
-  if (year > 2000) PlaySoundKey("_e");
-  if (year % 100 != 0) SpeakNumberWords(NumberToWords(static_cast<std::uint64_t>(year % 100)), false);
-}
-
-void SayTimeNow() {
-  ConsoleTime now = ConsoleGetTime();
-  SpeakTime(now.hour, now.minute);
-}
-
-void SayDateNow() {
-  ConsoleDate today = ConsoleGetDate();
-  SpeakDate(today.day, today.month, today.year);
+void NumberJoinRecordings(const std::vector<std::string>& keys, std::string_view lettersFolder,
+                          const std::function<void(std::string_view key)>& found, const NumberSoundSink& sink) {
+  Joiner joiner(sink);
+  for (const std::string& key : keys)
+    if (joiner.append(std::string(lettersFolder) + key + ".wav")) found(key);
+  joiner.flush();
 }

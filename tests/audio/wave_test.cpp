@@ -26,6 +26,7 @@ class WaveTest : public FlowTest {
     for (const char* sub : {"root", "config", "system"}) std::filesystem::create_directories(home / sub);
     AudioOutUseInstant(true);
     AudioOutRecordStart();
+    WaveSetStopQuery(ConsoleKeyPressed);  // as the speech front-end wires it
   }
   void TearDown() override {
     while (ConsoleKeyPressed()) ConsoleReadKey();
@@ -89,7 +90,7 @@ TEST_F(WaveTest, KeyAlreadyWaitingPlaysNothingAndStaysQueued) {
   EXPECT_EQ(ConsoleReadKey(), 'x');
 
   // With the switch off the key does not stop anything.
-  WaveKeyStops() = false;
+  WaveSetKeyStops(false);
   ConsoleQueueKey('y');
   EXPECT_EQ(WavePlayFile(path), 0);
   EXPECT_EQ(blockSizes(), std::vector<std::size_t>{5000});
@@ -99,7 +100,7 @@ TEST_F(WaveTest, FastModePrefersTheRapidoFileAndPlaysItUnshortened) {
   std::string path = file("letras/_65.wav", TestWavImage(11025, 8, 1, Ramp(9000)));
   auto fast = Ramp(3000);
   file("letras/rapido/_65.wav", TestWavImage(11025, 8, 1, fast));
-  WaveFastMode() = true;
+  WaveSetFastMode(true);
   EXPECT_EQ(WavePlayFile(path), 0);
   EXPECT_TRUE(WaveFastMode());
   auto played = AudioOutPlayed();
@@ -124,7 +125,7 @@ std::vector<std::uint8_t> pitched(std::size_t count, int bits) {
 }
 
 TEST_F(WaveTest, FastModeShortensMonoButNotStereo) {
-  WaveFastMode() = true;
+  WaveSetFastMode(true);
   std::string mono = file("mono.wav", TestWavImage(11025, 8, 1, pitched(6000, 8)));
   std::string stereo = file("stereo.wav", TestWavImage(11025, 8, 2, Ramp(6000)));
   EXPECT_EQ(WavePlayFile(mono), 0);
@@ -162,7 +163,7 @@ TEST_F(WaveTest, FastCompressDropsEveryOtherPeriodAndKeepsThePitch) {
 }
 
 TEST_F(WaveTest, FastModeMono16BitIsPlayedAs8Bit) {
-  WaveFastMode() = true;
+  WaveSetFastMode(true);
   WavePlayBuffer(TestWavImage(22050, 16, 1, pitched(500, 16)).data(), 44 + 1000);
   auto played = AudioOutPlayed();
   ASSERT_EQ(played.size(), 1u);
@@ -171,7 +172,7 @@ TEST_F(WaveTest, FastModeMono16BitIsPlayedAs8Bit) {
 }
 
 TEST_F(WaveTest, RaisedRatePlaysAtOneAndAHalfTimesTheRate) {
-  WaveRaiseRate() = true;
+  WaveSetRaiseRate(true);
   const std::pair<int, int> cases[] = {{11025, 16538}, {22050, 33075}, {16000, 24000}};
   for (auto [rate, raised] : cases) {
     AudioOutRecordStart();
@@ -291,8 +292,8 @@ TEST_F(WaveTest, DevicesAreFoundByTrimmedNameAndTheChoiceIsStored) {
 }
 
 TEST_F(WaveTest, FinishClosesTheDeviceAndRestoresTheSwitches) {
-  WaveFastMode() = true;
-  WaveNoWait() = true;
+  WaveSetFastMode(true);
+  WaveSetNoWait(true);
   auto image = TestWavImage(11025, 8, 1, Ramp(300));
   WavePlayBuffer(image.data(), image.size());
   EXPECT_TRUE(AudioOutIsOpen());
@@ -314,7 +315,7 @@ class WaveDeviceTest : public WaveTest {
 };
 
 TEST_F(WaveDeviceTest, FormatChangeWaitsForThePreviousSoundToEnd) {
-  WaveNoWait() = true;
+  WaveSetNoWait(true);
   auto first = file("first.wav", TestWavImage(11025, 8, 1, Ramp(11025 / 4)));
   auto second = file("second.wav", TestWavImage(22050, 16, 1, Ramp(2000)));
   auto started = std::chrono::steady_clock::now();
@@ -338,7 +339,7 @@ TEST_F(WaveDeviceTest, FormatChangeWaitsForThePreviousSoundToEnd) {
 }
 
 TEST_F(WaveDeviceTest, KeyCutsALongSoundWithinABufferAndStaysQueued) {
-  WaveNoWait() = true;
+  WaveSetNoWait(true);
   auto path = file("long.wav", TestWavImage(11025, 8, 1, Ramp(11025 * 3)));
   ASSERT_EQ(WavePlayFile(path), 0);
   ConsoleDelay(100);

@@ -206,7 +206,7 @@ TEST_F(ConsoleWindow, ColoursAndSwitchesFromTheSettings) {
 }
 
 TEST_F(ConsoleWindow, FontFromTheWorkArea) {
-  ConsoleFontSpec font = VideoSettingsRead(1024, 734).font;
+  ConsoleCellFont font = VideoSettingsRead(1024, 734).font;
   EXPECT_EQ(font.face, "Lucida Console");
   EXPECT_EQ(font.width, 13);
   EXPECT_EQ(font.height, 28);
@@ -215,7 +215,7 @@ TEST_F(ConsoleWindow, FontFromTheWorkArea) {
   EXPECT_EQ(font.width, 24);   // 24.375
   EXPECT_EQ(font.height, 40);  // 39.67
   // Values already set are kept.
-  font = VideoSettingsRead(1024, 734, ConsoleFontSpec{"Mono", 20, 0, 400}).font;
+  font = VideoSettingsRead(1024, 734, ConsoleCellFont{"Mono", 20, 0, 400}).font;
   EXPECT_EQ(font.face, "Mono");
   EXPECT_EQ(font.height, 20);
   EXPECT_EQ(font.width, 13);
@@ -237,7 +237,7 @@ TEST_F(ConsoleWindow, AbsurdFontSizesAreSafe) {
     WriteSetting("VIDEO", "ALTURALETRA", c.height);
     WriteSetting("VIDEO", "LARGURALETRA", c.width);
     WriteSetting("VIDEO", "PESOLETRA", c.weight);
-    const ConsoleFontSpec font = VideoSettingsRead(1024, 734).font;
+    const ConsoleCellFont font = VideoSettingsRead(1024, 734).font;
     EXPECT_EQ(font.height, c.expectHeight) << c.height;
     EXPECT_EQ(font.width, c.expectWidth) << c.width;
     EXPECT_EQ(font.weight, c.expectWeight) << c.weight;

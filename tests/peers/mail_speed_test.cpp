@@ -46,12 +46,12 @@ TEST_F(MailSpeedTest, TenMinuteSpokenMessageTravelsEachWayWithinASecond) {
     for (char& byte : bytes) byte = static_cast<char>(generator());
     std::ofstream(sound, std::ios::binary) << bytes;
   }
-  std::string pending = ComposeMessageFile("", sound, "maria@example.test");
+  std::string pending = ComposeMessageFile("", sound, "maria@example.test", AccountSettings());
   std::filesystem::remove(sound);
   ASSERT_FALSE(pending.empty());
 
   auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(SendMessageFile(pending));
+  ASSERT_EQ(SendMessageFile(pending, AccountSettings()), SmtpSendResult::Sent);
   const double sending = secondsSince(start);
 
   // The message the server accepted goes into the POP3 mailbox as it arrived.
@@ -64,9 +64,9 @@ TEST_F(MailSpeedTest, TenMinuteSpokenMessageTravelsEachWayWithinASecond) {
   std::filesystem::remove(messageFolder() / pending);
 
   start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PopConnect());
-  ASSERT_TRUE(PopLogin());
-  ScanMailbox();
+  ASSERT_TRUE(PopConnect(AccountSettings()));
+  ASSERT_TRUE(PopLogin(AccountSettings()));
+  ScanMailbox([] {});
   PopQuit();
   const double fetching = secondsSince(start);
 

@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "mail/base64.h"
-#include "console/speech.h"
 #include "mail/pop3.h"
 #include "peer_support.h"
-#include "shell/program.h"
+#include "shell/monitor.h"
 #include "shell/settings.h"
+#include "speech/speech.h"
 
 namespace {
 

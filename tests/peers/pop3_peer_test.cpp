@@ -6,9 +6,10 @@
 #include "mail/base64.h"
 #include "mail/pop3.h"
 #include "mail/smtp.h"
+#include "mail/trace.h"
 #include "peer_support.h"
 #include "platform/text.h"
-#include "shell/program.h"
+#include "shell/monitor.h"
 #include "shell/settings.h"
 #include "store/message_dir.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // The message as the program sends it: the pending file after its DATA line.
 std::string composedMessage(const std::string& destination) {
-  std::string pending = ComposeMessageFile("", "", destination);
+  std::string pending = ComposeMessageFile("", "", destination, AccountSettings());
   std::ifstream in(pending, std::ios::binary);
   std::string file{std::istreambuf_iterator<char>(in), {}};
   std::filesystem::remove(pending);
@@ -29,10 +30,10 @@ std::string otherMessage(const std::string& subject, const std::string& mailer) 
 }
 
 void onePass() {
-  ASSERT_TRUE(EnterMessageDirectory());
-  ASSERT_TRUE(PopConnect());
-  ASSERT_TRUE(PopLogin());
-  ScanMailbox();
+  ASSERT_TRUE(EnterMessageDirectory(AccountSettings().messageDir));
+  ASSERT_TRUE(PopConnect(AccountSettings()));
+  ASSERT_TRUE(PopLogin(AccountSettings()));
+  ScanMailbox([] {});
   PopQuit();
 }
 
@@ -107,6 +108,7 @@ class ScriptedPopTest : public PeerTest {
     PeerTest::SetUp();
     AccountSettings().login = "joao";
     AccountSettings().password = "pop-segredo";
+    PopSetRefusalHandler(ReportPopRefusal);
   }
   ::testing::AssertionResult start(std::vector<ScriptRule> rules,
                                    const std::string& greeting = "+OK ready\r\n") {
@@ -248,8 +250,8 @@ TEST_F(ScriptedPopTest, RefusedPasswordIsReportedWithoutThePassword) {
   ASSERT_TRUE(StartScriptedPeer(peer, home / "script", "+OK ready\r\n",
                                 {{"USER", "+OK\r\n"}, {"PASS", "-ERR wrong pop-segredo\r\n"}}));
   AccountSettings().popPort = peer.port();
-  ASSERT_TRUE(PopConnect());
-  EXPECT_FALSE(PopLogin());
+  ASSERT_TRUE(PopConnect(AccountSettings()));
+  EXPECT_FALSE(PopLogin(AccountSettings()));
   std::string screen = wholeScreen();
   EXPECT_NE(screen.find("\nPASS\n-ERR wrong"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("PASS pop"), std::string::npos) << screen;
@@ -257,7 +259,7 @@ TEST_F(ScriptedPopTest, RefusedPasswordIsReportedWithoutThePassword) {
 
 TEST_F(ScriptedPopTest, SilentServerFailsTheConnection) {
   ASSERT_TRUE(start({}, ""));
-  EXPECT_FALSE(PopConnect());
+  EXPECT_FALSE(PopConnect(AccountSettings()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "mail/smtp.h"
 #include "peer_support.h"
 #include "platform/clock.h"
+#include "shell/send.h"
 #include "shell/settings.h"
 
 namespace {

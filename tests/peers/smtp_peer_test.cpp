@@ -91,9 +91,9 @@ TEST_F(SmtpPeerTest, NoteAndSoundArriveIntactInEveryMode) {
 
     std::string note = writeNote(noteText);
     std::string sound = writeSound(100000);
-    std::string pending = ComposeMessageFile(note, sound, "Maria <maria@example.test>");
+    std::string pending = ComposeMessageFile(note, sound, "Maria <maria@example.test>", AccountSettings());
     ASSERT_FALSE(pending.empty());
-    ASSERT_TRUE(SendMessageFile(pending)) << LastSmtpReply();
+    ASSERT_EQ(SendMessageFile(pending, AccountSettings()), SmtpSendResult::Sent) << LastSmtpReply();
     server.stop();
 
     // The server holds the message exactly as the pending file has it after DATA: every line
@@ -137,8 +137,8 @@ TEST_F(SmtpPeerTest, WrongPasswordIsRefusedAndTheServerReplyKept) {
   ASSERT_TRUE(startServer("none", "server", true));
   AccountSettings().smtpAuth = true;
   AccountSettings().password = "errada";
-  std::string pending = ComposeMessageFile("", "", "maria@example.test");
-  EXPECT_FALSE(SendMessageFile(pending));
+  std::string pending = ComposeMessageFile("", "", "maria@example.test", AccountSettings());
+  EXPECT_NE(SendMessageFile(pending, AccountSettings()), SmtpSendResult::Sent);
   EXPECT_EQ(LastSmtpReply().substr(0, 3), "535");
   EXPECT_TRUE(std::filesystem::exists(messageFolder() / pending));
   EXPECT_FALSE(std::filesystem::exists(home / "delivered" / "001.eml"));
@@ -154,8 +154,8 @@ TEST_F(SmtpPeerTest, CertificateForAnotherHostOrFromAnUnknownAuthorityIsRefused)
     ASSERT_TRUE(startServer(c.startTls ? "starttls" : "implicit", c.certificate, true));
     AccountSettings().smtpImplicitTls = !c.startTls;
     AccountSettings().smtpStartTls = c.startTls;
-    std::string pending = ComposeMessageFile("", "", "maria@example.test");
-    EXPECT_FALSE(SendMessageFile(pending));
+    std::string pending = ComposeMessageFile("", "", "maria@example.test", AccountSettings());
+    EXPECT_NE(SendMessageFile(pending, AccountSettings()), SmtpSendResult::Sent);
     if (c.startTls) {
       EXPECT_EQ(LastSmtpReply(), "500 TLS error");
     }

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "mail/smtp.h"
+#include "mail/trace.h"
 #include "peer_support.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 
 namespace {
@@ -21,7 +21,7 @@ class ScriptedSmtpTest : public PeerTest {
   std::string pendingWithNote(const std::string& note) {
     std::string name = MakeTempName("txt");
     std::ofstream(name, std::ios::binary) << note;
-    std::string pending = ComposeMessageFile(name, "", "maria@example.test");
+    std::string pending = ComposeMessageFile(name, "", "maria@example.test", AccountSettings());
     std::filesystem::remove(name);
     return pending;
   }
@@ -39,7 +39,7 @@ const std::vector<ScriptRule> acceptingServer = {{"HELO", "250 ok\r\n"},
 TEST_F(ScriptedSmtpTest, TwoLineGreetingIsAcceptedAndLinesBeginningWithADotAreDoubled) {
   ASSERT_TRUE(start("220-first line\r\n220 second line\r\n", acceptingServer));
   std::string pending = pendingWithNote("x\r\n.net\r\n..\r\n");
-  ASSERT_TRUE(SendMessageFile(pending));
+  ASSERT_EQ(SendMessageFile(pending, AccountSettings()), SmtpSendResult::Sent);
   std::vector<std::string> wire = log();
   ASSERT_GE(wire.size(), 6u);
   EXPECT_EQ(wire[0], "HELO ZORP");
@@ -69,7 +69,7 @@ TEST_F(ScriptedSmtpTest, AuthenticationSendsAccountAndPasswordInBase64) {
   AccountSettings().login = "joao";
   AccountSettings().password = "segredo";
   DebugTrace = true;
-  ASSERT_TRUE(SendMessageFile(ComposeMessageFile("", "", "maria@example.test")));
+  ASSERT_EQ(SendMessageFile(ComposeMessageFile("", "", "maria@example.test", AccountSettings()), AccountSettings()), SmtpSendResult::Sent);
   DebugTrace = false;
   std::vector<std::string> wire = log();
   ASSERT_GE(wire.size(), 4u);
@@ -106,8 +106,8 @@ TEST_F(ScriptedSmtpTest, BrokenRepliesLeaveTheMessagePending) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(start(c.greeting, c.rules));
-    std::string pending = ComposeMessageFile("", "", "maria@example.test");
-    EXPECT_FALSE(SendMessageFile(pending));
+    std::string pending = ComposeMessageFile("", "", "maria@example.test", AccountSettings());
+    EXPECT_NE(SendMessageFile(pending, AccountSettings()), SmtpSendResult::Sent);
     EXPECT_EQ(LastSmtpReply(), c.lastReply);
     EXPECT_TRUE(std::filesystem::exists(messageFolder() / pending));
     std::filesystem::remove(messageFolder() / pending);
@@ -117,7 +117,7 @@ TEST_F(ScriptedSmtpTest, BrokenRepliesLeaveTheMessagePending) {
 TEST_F(ScriptedSmtpTest, LongRepliesWithNulAndHighBytesAreRead) {
   std::string greeting = "220 " + std::string(10000, 'g') + std::string("\0\xFF\x80", 3) + "\r\n";
   ASSERT_TRUE(start(greeting, acceptingServer));
-  EXPECT_TRUE(SendMessageFile(ComposeMessageFile("", "", "maria@example.test")));
+  EXPECT_EQ(SendMessageFile(ComposeMessageFile("", "", "maria@example.test", AccountSettings()), AccountSettings()), SmtpSendResult::Sent);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/speech.h"
+#include "speech/speech.h"
 #include "message_fixture.h"
 #include "platform/audio_out.h"
 #include "shell/browse.h"

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <string>
 
-#include "console/speech.h"
 #include "console/window.h"
 #include "platform/audio_out.h"
 #include "shell/catalogue.h"
 #include "shell/settings.h"
+#include "speech/speech.h"
 #include "support/flow.h"
 
 namespace fs = std::filesystem;

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "console/speech.h"
 #include "console/window.h"
+#include "mail/trace.h"
 #include "platform/audio_out.h"
 #include "shell/catalogue.h"
 #include "shell/program.h"
+#include "speech/speech.h"
 #include "support/flow.h"
 
 namespace fs = std::filesystem;

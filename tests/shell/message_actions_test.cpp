@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "console/speech.h"
+#include "speech/speech.h"
 #include "console/window.h"
 #include "message_fixture.h"
 #include "platform/audio_out.h"
@@ -34,7 +34,7 @@ class MessageActionFlow : public FlowTest {
     folder = fs::path(Home()) / "root" / "kalimu" / "folimos";
     fs::create_directories(folder);
     AccountSettings().messageDir = "c:\\kalimu\\folimos";
-    ASSERT_TRUE(EnterMessageDirectory());
+    ASSERT_TRUE(EnterMessageDirectory(AccountSettings().messageDir));
     SpeechTraceStart();
   }
   void TearDown() override {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "console/speech.h"
 #include "console/suite_ini.h"
+#include "speech/speech.h"
 #include "support/voice_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "audio/wave.h"
 #include "console/keyboard.h"
-#include "console/speech.h"
 #include "console/suite_ini.h"
 #include "platform/audio_out.h"
+#include "speech/speech.h"
 #include "support/voice_fixture.h"
 
 namespace {
@@ -153,7 +153,7 @@ TEST_F(SpeakTextTest, BeepDiscardsKeysTypedAheadAndPlaysTheTriangleTone) {
 }
 
 TEST_F(SpeakTextTest, ClickIsNoiseThenSilenceAndPlaysEvenInFastMode) {
-  WaveFastMode() = true;
+  WaveSetFastMode(true);
   SpeechClick();
   EXPECT_TRUE(WaveFastMode());
   auto played = AudioOutPlayed();
@@ -167,7 +167,7 @@ TEST_F(SpeakTextTest, ClickIsNoiseThenSilenceAndPlaysEvenInFastMode) {
 }
 
 TEST_F(SpeakTextTest, TelephoneTonesSkipOtherCharactersAndKeepTheRaisedRate) {
-  WaveRaiseRate() = true;
+  WaveSetRaiseRate(true);
   PlayDtmf("1*#a");
   EXPECT_EQ(spoken(), (Entries{"dtmf_1", "dtmf_X", "dtmf_#"}));
   for (const auto& block : AudioOutPlayed()) EXPECT_EQ(block.rate, 11025);

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/speech.h"
+#include "platform/wav.h"
+#include "speech/speech.h"
 
 namespace {
 

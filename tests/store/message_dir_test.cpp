@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "platform/paths.h"
-#include "support/flow.h"
 #include "platform/text.h"
 #include "shell/settings.h"
+#include "support/flow.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ class MessageDirTest : public FlowTest {
 };
 
 TEST_F(MessageDirTest, MissingOrUnsetDirectoryCannotBeEntered) {
-  EXPECT_FALSE(EnterMessageDirectory());
+  EXPECT_FALSE(EnterMessageDirectory(AccountSettings().messageDir));
   AccountSettings().messageDir.clear();
-  EXPECT_FALSE(EnterMessageDirectory());
+  EXPECT_FALSE(EnterMessageDirectory(AccountSettings().messageDir));
 }
 
 TEST_F(MessageDirTest, CountsNormalFilesOfEachKind) {
@@ -43,7 +43,7 @@ TEST_F(MessageDirTest, CountsNormalFilesOfEachKind) {
   }
   touch(".k.REC.part");                            // a message still being received
   std::filesystem::create_directories(folder / "sub.REC");  // folders are never counted
-  ASSERT_TRUE(EnterMessageDirectory());
+  ASSERT_TRUE(EnterMessageDirectory(AccountSettings().messageDir));
   EXPECT_EQ(CountFiles(UnreadExtension), 2);
   EXPECT_EQ(CountFiles(PendingExtension), 1);
   EXPECT_EQ(CountFiles(ReadExtension), 3);
@@ -53,7 +53,7 @@ TEST_F(MessageDirTest, CountsNormalFilesOfEachKind) {
 
 TEST_F(MessageDirTest, EmptyDirectoryCountsNothing) {
   std::filesystem::create_directories(folder);
-  ASSERT_TRUE(EnterMessageDirectory());
+  ASSERT_TRUE(EnterMessageDirectory(AccountSettings().messageDir));
   for (std::string_view kind : {UnreadExtension, PendingExtension, ReadExtension, SentExtension,
                                 std::string_view("*")}) {
     EXPECT_EQ(CountFiles(kind), 0) << kind;
@@ -82,7 +82,7 @@ TEST_F(MessageDirTest, FreeStemAvoidsEveryFileOfTheSameShape) {
   touch("Maria.CPR");
   touch("Maria (2).ENV");
   touch("Outra.LID");
-  ASSERT_TRUE(EnterMessageDirectory());
+  ASSERT_TRUE(EnterMessageDirectory(AccountSettings().messageDir));
   EXPECT_EQ(FreeFileStem("Maria", {PendingExtension, SentExtension}), "Maria (3)");
   EXPECT_EQ(FreeFileStem("Maria", {UnreadExtension, ReadExtension}), "Maria");
   EXPECT_EQ(FreeFileStem("Outra", {UnreadExtension, ReadExtension}), "Outra (2)");

@@ -1,5 +1,7 @@
 #include "store/message_file.h"
 
+#include "store/message_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

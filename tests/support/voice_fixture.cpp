@@ -5,10 +5,11 @@
 
 #include "audio/wave.h"
 #include "console/keyboard.h"
-#include "console/speech.h"
 #include "console/suite_ini.h"
 #include "platform/audio_out.h"
+#include "speech/speech.h"
 #include "tradutor/diphone.h"
+#include "tradutor/diphone_settings.h"
 
 std::vector<std::string> VoiceTestKeys() {
   std::vector<std::string> keys = {

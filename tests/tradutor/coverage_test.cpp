@@ -6,7 +6,7 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "shell/catalogue.h"
+#include "shell/message_texts.h"
 #include "tradutor/diphone.h"
 #include "tradutor/transcription.h"
 #include "voice_files.h"

@@ -1,4 +1,5 @@
 #include "tradutor/diphone.h"
+#include "tradutor/diphone_settings.h"
 
 #include <cstring>
 #include <map>

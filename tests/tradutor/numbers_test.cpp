@@ -1,11 +1,12 @@
 // Numbers, time and date in recorded words.
 
+#include "speech/spoken_numbers.h"
 #include "tradutor/numbers.h"
 
 #include <gtest/gtest.h>
 
-#include "console/speech.h"
 #include "platform/audio_out.h"
+#include "speech/speech.h"
 #include "support/voice_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "console/form.h"
+#include "widgets/form.h"
 
 #include "console/window.h"
 #include "harness.h"

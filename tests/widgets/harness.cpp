@@ -7,11 +7,11 @@
 #include <deque>
 
 #include "audio/wave.h"
-#include "console/speech.h"
 #include "console/window.h"
 #include "platform/audio_out.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "speech/speech.h"
 #include "support/sound_fixture.h"
 
 namespace widgets_test {

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "console/line_editor.h"
-#include "console/list.h"
-#include "console/popup.h"
-#include "console/speech.h"
 #include "harness.h"
+#include "speech/speech.h"
+#include "widgets/line_editor.h"
+#include "widgets/list.h"
+#include "widgets/popup.h"
 
 namespace widgets_test {
 namespace {

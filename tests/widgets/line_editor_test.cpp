@@ -1,10 +1,10 @@
-#include "console/line_editor.h"
+#include "widgets/line_editor.h"
 
 #include <algorithm>
 
-#include "console/speech.h"
 #include "console/window.h"
 #include "harness.h"
+#include "speech/speech.h"
 
 namespace widgets_test {
 namespace {
@@ -59,12 +59,12 @@ TEST_F(LineEditorTest, FirstKeyReplacesAPrefilledFieldWithTwoClicks) {
   EXPECT_EQ(text, "x");
   EXPECT_EQ(Count(Said(), "click"), 2);
 
-  SpeechReplaceOnFirstKey() = false;
+  SpeechSetReplaceOnFirstKey(false);
   text = "antigo";
   Press({Ch('x'), Ch(13)});
   FieldEdit(text, 1, 1, 20, 20);
   EXPECT_EQ(text, "xantigo");
-  SpeechReplaceOnFirstKey() = true;
+  SpeechSetReplaceOnFirstKey(true);
 }
 
 TEST_F(LineEditorTest, ShiftSelectionThenDeleteRemovesItWithTheDeleteSound) {

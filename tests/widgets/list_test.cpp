@@ -1,4 +1,4 @@
-#include "console/list.h"
+#include "widgets/list.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "console/popup.h"
+#include "widgets/popup.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "console/screen_review.h"
+#include "widgets/screen_review.h"
 
 #include <algorithm>
 

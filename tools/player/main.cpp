@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/speech.h"
+#include "speech/speech.h"
 #include "console/window.h"
 #include "platform/text.h"
 #include "player.h"

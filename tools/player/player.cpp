@@ -11,7 +11,7 @@
 
 #include "audio/wave.h"
 #include "console/keyboard.h"
-#include "console/speech.h"
+#include "speech/speech.h"
 #include "console/window.h"
 #include "platform/audio_out.h"
 #include "platform/mp3_decoder.h"

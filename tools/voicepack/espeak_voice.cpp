@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "console/speech.h"
+#include "platform/wav.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "espeak_voice.h"
 #include "platform/text.h"
-#include "shell/catalogue.h"
+#include "shell/message_texts.h"
 #include "spoken_names.h"
 #include "tradutor/diphone.h"
 #include "tradutor/transcription.h"

@@ -1,4 +1,4 @@
-#include "console/line_editor.h"
+#include "widgets/line_editor.h"
 
 #include <algorithm>
 #include <string_view>
@@ -6,11 +6,12 @@
 #include "audio/wave.h"
 #include "console/keyboard.h"
 #include "console/magnifier.h"
-#include "console/screen_review.h"
-#include "console/speech.h"
-#include "console/widget_text.h"
 #include "console/window.h"
-#include "tradutor/numbers.h"
+#include "platform/scoped_switch.h"
+#include "speech/speech.h"
+#include "speech/spoken_numbers.h"
+#include "widgets/screen_review.h"
+#include "widgets/widget_text.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ int extendedKey(Field& f, std::uint8_t code, const KeyModifiers& held) {
       break;
     case 94: SpeakText(trimmedText(f)); break;  // Ctrl+F1
     case 62:                                    // F4
-      SpeechEchoTyped() = !SpeechEchoTyped();
+      SpeechSetEchoTyped(!SpeechEchoTyped());
       PlaySoundKey(SpeechEchoTyped() ? "_FALACI" : "_FALDLG");
       break;
     case 97: changeSpeechRate(); break;  // Ctrl+F4
@@ -413,9 +414,7 @@ std::uint8_t FieldEdit(std::string& text, int column, int row, int maxLength, in
   padToLength(f);
   f.original = f.text;
 
-  bool& noWait = WaveNoWait();
-  const bool savedNoWait = noWait;
-  noWait = true;
+  const ScopedSwitch queueOnly(WaveNoWait, WaveSetNoWait, true);
   int ending = keepEditing;
   while (ending == keepEditing) {
     if (f.cursor < f.scroll) f.scroll = f.cursor;
@@ -433,7 +432,6 @@ std::uint8_t FieldEdit(std::string& text, int column, int row, int maxLength, in
                    static_cast<std::size_t>(f.width));
   ConsoleGotoXY(f.column, f.row);
   text = trimmedText(f);
-  noWait = savedNoWait;
   SpeechStop();
   return static_cast<std::uint8_t>(ending);
 }

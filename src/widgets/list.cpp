@@ -1,14 +1,14 @@
-#include "console/list.h"
+#include "widgets/list.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "console/keyboard.h"
 #include "console/magnifier.h"
-#include "console/screen_review.h"
-#include "console/speech.h"
-#include "console/widget_text.h"
 #include "console/window.h"
+#include "speech/speech.h"
+#include "widgets/screen_review.h"
+#include "widgets/widget_text.h"
 
 namespace {
 

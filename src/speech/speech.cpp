@@ -1,7 +1,7 @@
 // The speech front-end with the built-in voice: words through the diphone synthesizer, numbers
 // through the recorded number words, characters and snippets through recorded WAV files.
 
-#include "console/speech.h"
+#include "speech/speech.h"
 
 #include "console/magnifier.h"
 #include "console/mouse.h"
@@ -18,8 +18,12 @@
 #include "platform/paths.h"
 #include "platform/power.h"
 #include "platform/process.h"
+#include "platform/scoped_switch.h"
 #include "platform/text.h"
+#include "platform/wav.h"
+#include "speech/spoken_numbers.h"
 #include "tradutor/diphone.h"
+#include "tradutor/diphone_settings.h"
 #include "tradutor/numbers.h"
 #include "tradutor/transcription.h"
 
@@ -52,14 +56,6 @@ std::vector<std::string> traceEntries;
 
 std::string trimmed(std::string_view text) { return std::string(TrimBlanks(text)); }
 
-// The whole (trimmed) value as a number, else fallback.
-int numberOr(std::string_view value, int fallback) {
-  std::string text = trimmed(value);
-  int number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return text.empty() || error != std::errc() || end != text.data() + text.size() ? fallback : number;
-}
-
 // The leading digits of the value, 0 when there are none.
 int leadingNumber(std::string_view value) {
   std::string text = trimmed(value);
@@ -72,11 +68,6 @@ bool switchedOn(std::string_view value) {
   return !value.empty() && value.front() != 'N' && value.front() != 'n';
 }
 
-std::string withBackslash(std::string folder) {
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
-  return folder;
-}
-
 void waitWhileBusy() {
   while (SpeechBusy()) ConsoleWaitMessage();
 }
@@ -84,14 +75,16 @@ void waitWhileBusy() {
 void readRateSettings() {
   std::string r = std::to_string(rate);
   auto setting = [&](const char* key) { return SuiteIniRead("SINTETIZADOR", key + r); };
+  auto number = [&](const char* key, int fallback) {
+    return SuiteIniReadNumber("SINTETIZADOR", key + r).value_or(fallback);
+  };
   DiphoneSetDatabaseName(setting("DIFONES"));
-  DiphoneSetTiming(leadingNumber(setting("CORTEFON")), numberOr(setting("SOBRAFON"), 0),
-                   numberOr(setting("INTERPAL"), 0));
-  WaveFastMode() = switchedOn(setting("CORTAFALA"));
-  WaveRaiseRate() = switchedOn(setting("RAPIDINHO"));
-  pausePeriod = numberOr(setting("PAUSAPONTO"), defaultPausePeriod);
-  pauseComma = numberOr(setting("PAUSAVIRG"), defaultPauseComma);
-  pauseColon = numberOr(setting("PAUSADOISPONTOS"), defaultPauseColon);
+  DiphoneSetTiming(leadingNumber(setting("CORTEFON")), number("SOBRAFON", 0), number("INTERPAL", 0));
+  WaveSetFastMode(switchedOn(setting("CORTAFALA")));
+  WaveSetRaiseRate(switchedOn(setting("RAPIDINHO")));
+  pausePeriod = number("PAUSAPONTO", defaultPausePeriod);
+  pauseComma = number("PAUSAVIRG", defaultPauseComma);
+  pauseColon = number("PAUSADOISPONTOS", defaultPauseColon);
 }
 
 // Plays a recording straight away; whether the file exists is asked only when it did not play.
@@ -121,7 +114,12 @@ void speakWords(std::string_view piece) {
   }
   SpeechTraceNote("word", word);
   phonemeText = DiphoneTranscribe(piece.substr(0, transcriptionLimit));
-  DiphoneSpeak(phonemeText);
+  if (!DiphoneIsOpen()) return;
+  // Each buffer plays to its end before the next is made; a key ends the synthesis.
+  DiphoneSynthesize(phonemeText, false, [](const std::uint8_t* image, std::size_t size) {
+    PlayWavImage(image, size);
+    return !ConsoleKeyPressed();
+  });
 }
 
 void speakBuiltIn(std::string_view given) {
@@ -213,13 +211,6 @@ bool isWebAddress(std::string_view word) {
   return word.starts_with("http://") || word.starts_with("https://") || word.starts_with("www.");
 }
 
-std::string programPath(const std::string& program) {
-  // A bare name is looked up in PATH; anything with a folder is a program path.
-  if (program.find_first_of("\\/:") == std::string::npos) return Utf8FromCp1252(program);
-  return NativeReadPath(program);
-}
-
-
 void openThroughSystem(std::string_view word, const std::string& folder) {
   if (isWebAddress(word)) {
     std::string program = SuiteIniRead("TECORA", "PROG.HTM");
@@ -227,7 +218,7 @@ void openThroughSystem(std::string_view word, const std::string& folder) {
     if (program.empty()) {
       ProcessStart("xdg-open", {address}, folder);
     } else {
-      ProcessStart(programPath(program), {address}, folder);
+      ProcessStart(NativeProgramPath(program), {address}, folder);
     }
     return;
   }
@@ -235,7 +226,7 @@ void openThroughSystem(std::string_view word, const std::string& folder) {
   std::string extension = UpperText(dot == std::string_view::npos ? word.substr(0, 3) : word.substr(dot + 1, 3));
   if (extension == "EXE" || extension == "COM") {
     bool rooted = (word.size() >= 2 && word[1] == ':') || word.starts_with("\\");
-    std::string program = rooted ? std::string(word) : withBackslash(CurrentDirectory()) + std::string(word);
+    std::string program = rooted ? std::string(word) : WithTrailingSeparator(CurrentDirectory()) + std::string(word);
     ProcessStart(NativeReadPath(program), {}, folder);
     return;
   }
@@ -243,7 +234,7 @@ void openThroughSystem(std::string_view word, const std::string& folder) {
   if (program.empty()) {
     ProcessStart("xdg-open", {NativeReadPath(word)}, folder);
   } else {
-    ProcessStart(programPath(program), {NativeReadPath(word)}, folder);
+    ProcessStart(NativeProgramPath(program), {NativeReadPath(word)}, folder);
   }
 }
 
@@ -253,8 +244,9 @@ void SpeechInit(int requestedRate, std::string_view programSoundFolder) {
   MagnifierReadSettings();
   MouseStart();
   SuiteIniSetLegacyMode(UpperText(SuiteIniRead("TECORA", "LEGADO")).starts_with("S"));
-  rate = requestedRate > 0 ? requestedRate : numberOr(SuiteIniRead("TRADUTOR", "VELOCIDADE"), 0);
-  WaveSelectDevice(numberOr(SuiteIniRead("TRADUTOR", "DEVICE_ID"), 0));
+  WaveSetStopQuery(ConsoleKeyPressed);
+  rate = requestedRate > 0 ? requestedRate : SuiteIniReadNumber("TRADUTOR", "VELOCIDADE").value_or(0);
+  WaveSelectDevice(SuiteIniReadNumber("TRADUTOR", "DEVICE_ID").value_or(0));
   if (rate < 1 || rate > 5) rate = defaultRate;
   readRateSettings();
   if (int error = DiphoneInit(); error != 0) {
@@ -265,9 +257,9 @@ void SpeechInit(int requestedRate, std::string_view programSoundFolder) {
     ConsoleReadLine(line, 2);
     ConsoleClose();
   }
-  soundFolder = withBackslash(std::string(programSoundFolder));
+  soundFolder = WithTrailingSeparator(programSoundFolder);
   std::string letters = SuiteIniRead("TRADUTOR", "DIRLETRAS");
-  lettersFolder = withBackslash(letters.empty() ? std::string(defaultLettersFolder) : letters);
+  lettersFolder = WithTrailingSeparator(letters.empty() ? std::string(defaultLettersFolder) : letters);
   readRateSettings();
 }
 
@@ -365,8 +357,7 @@ void SpeakBattery() {
 }
 
 void PlayDtmf(std::string_view text) {
-  bool raised = WaveRaiseRate();
-  WaveRaiseRate() = false;
+  const ScopedSwitch plainRate(WaveRaiseRate, WaveSetRaiseRate, false);
   for (char c : UpperText(text)) {
     if (c == '#' || c == '*' || isDigit(c)) {
       std::string key = std::string("dtmf_") + (c == '*' ? 'X' : c);
@@ -378,7 +369,6 @@ void PlayDtmf(std::string_view text) {
       ConsoleDelay(1000);
     }
   }
-  WaveRaiseRate() = raised;
 }
 
 void OpenLink(std::string_view word) {
@@ -404,39 +394,9 @@ void SpeechBeep() {
 void SpeechClick() {
   SpeechWaitDone();
   SpeechTraceNote("click");
-  bool fast = WaveFastMode();
-  WaveFastMode() = false;
+  const ScopedSwitch wholeClick(WaveFastMode, WaveSetFastMode, false);
   WavePlayBuffer(clickImage().data(), clickImage().size());
   waitWhileBusy();
-  WaveFastMode() = fast;
-}
-
-void MakeWavHeader(std::uint8_t header[44], std::uint32_t dataSize, std::uint32_t sampleRate,
-                   std::uint16_t channels, std::uint16_t bitsPerSample) {
-  auto put32 = [&](int at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-  };
-  auto put16 = [&](int at, std::uint16_t value) {
-    header[at] = static_cast<std::uint8_t>(value);
-    header[at + 1] = static_cast<std::uint8_t>(value >> 8);
-  };
-  auto tag = [&](int at, const char* name) {
-    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(name[i]);
-  };
-  tag(0, "RIFF");
-  put32(4, dataSize + 36);
-  tag(8, "WAVE");
-  tag(12, "fmt ");
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, channels);
-  put32(24, sampleRate);
-  put32(28, sampleRate * channels * (bitsPerSample / 8));
-  // One sample frame; 1 for the 8-bit mono sound the voice uses.
-  put16(32, static_cast<std::uint16_t>(channels * (bitsPerSample / 8)));
-  put16(34, bitsPerSample);
-  tag(36, "data");
-  put32(40, dataSize);
 }
 
 void PlayWavImage(const std::uint8_t* image, std::size_t size) {
@@ -505,8 +465,10 @@ void FlushKeys() {
   while (ConsoleKeyPressed()) ConsoleReadKey();
 }
 
-bool& SpeechEchoTyped() { return echoTyped; }
-bool& SpeechReplaceOnFirstKey() { return replaceOnFirstKey; }
+bool SpeechEchoTyped() { return echoTyped; }
+void SpeechSetEchoTyped(bool on) { echoTyped = on; }
+bool SpeechReplaceOnFirstKey() { return replaceOnFirstKey; }
+void SpeechSetReplaceOnFirstKey(bool on) { replaceOnFirstKey = on; }
 int SpeechRate() { return rate; }
 
 std::string SpeechSoundFolder() { return soundFolder; }

@@ -1,4 +1,4 @@
-#include "console/widget_text.h"
+#include "widgets/widget_text.h"
 
 #include <algorithm>
 

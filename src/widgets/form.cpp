@@ -1,17 +1,17 @@
-#include "console/form.h"
+#include "widgets/form.h"
 
 #include <algorithm>
 #include <climits>
 #include <vector>
 
 #include "console/keyboard.h"
-#include "console/line_editor.h"
-#include "console/popup.h"
-#include "console/screen_review.h"
-#include "console/speech.h"
-#include "console/widget_text.h"
 #include "console/window.h"
 #include "platform/text.h"
+#include "speech/speech.h"
+#include "widgets/line_editor.h"
+#include "widgets/popup.h"
+#include "widgets/screen_review.h"
+#include "widgets/widget_text.h"
 
 namespace {
 

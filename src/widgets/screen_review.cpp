@@ -1,4 +1,4 @@
-#include "console/screen_review.h"
+#include "widgets/screen_review.h"
 
 #include <algorithm>
 #include <string>
@@ -6,9 +6,9 @@
 
 #include "console/keyboard.h"
 #include "console/magnifier.h"
-#include "console/speech.h"
-#include "console/widget_text.h"
 #include "console/window.h"
+#include "speech/speech.h"
+#include "widgets/widget_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/popup.h"
+#include "widgets/popup.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,10 +6,10 @@
 #include "console/keyboard.h"
 #include "console/magnifier.h"
 #include "console/screen_area.h"
-#include "console/screen_review.h"
-#include "console/speech.h"
-#include "console/widget_text.h"
 #include "console/window.h"
+#include "speech/speech.h"
+#include "widgets/screen_review.h"
+#include "widgets/widget_text.h"
 
 namespace {
 

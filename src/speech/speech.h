@@ -34,9 +34,6 @@ void OpenLink(std::string_view word);
 // Sounds.
 void SpeechBeep();  // the prompt beep; discards keys typed ahead
 void SpeechClick();
-// Fills the canonical 44-byte PCM header for dataSize bytes of samples.
-void MakeWavHeader(std::uint8_t header[44], std::uint32_t dataSize, std::uint32_t sampleRate,
-                   std::uint16_t channels, std::uint16_t bitsPerSample);
 // Plays a WAV image of size bytes after pending engine speech; returns when it has ended or a
 // key was pressed.
 void PlayWavImage(const std::uint8_t* image, std::size_t size);
@@ -53,8 +50,10 @@ std::uint8_t ReadKeyEchoed();
 void FlushKeys();
 
 // Settings the line editor toggles.
-bool& SpeechEchoTyped();
-bool& SpeechReplaceOnFirstKey();
+bool SpeechEchoTyped();  // typed characters are spoken
+void SpeechSetEchoTyped(bool on);
+bool SpeechReplaceOnFirstKey();  // a field's first typed key replaces its text
+void SpeechSetReplaceOnFirstKey(bool on);
 int SpeechRate();
 // The program's sound folder as SpeechInit took it (with its trailing backslash), so that a
 // restart at another rate keeps it.

@@ -1,0 +1,53 @@
+#include "shell/monitor.h"
+
+#include "console/keyboard.h"
+#include "mail/pop3.h"
+#include "shell/catalogue.h"
+#include "shell/settings.h"
+#include "speech/speech.h"
+#include "store/message_dir.h"
+
+int MonitorIntervalMs = 60000;
+
+namespace {
+
+constexpr unsigned PauseStepMs = 200;
+
+void announceStored() {
+  for (int beep = 0; beep < 3; ++beep) SpeechBeep();
+}
+
+// A failed start: the connection goes, the reason is said and Enter awaited.
+void giveUp(std::string_view key) {
+  PopHangUp();
+  SayMessage(key, 2);
+  WaitForEnter(1);
+}
+
+}  // namespace
+
+void ReportPopRefusal(std::string_view command, std::string_view statusLine) {
+  SayMessage("FLERRPOP", 1);
+  SpeakWriteLn(command);
+  SpeakWriteLn(statusLine);
+}
+
+void MonitorMailbox() {
+  const Account& account = AccountSettings();
+  if (!EnterMessageDirectory(account.messageDir)) {
+    SayMessage("FLDIRNAO", 2);
+    return;
+  }
+  PopSetRefusalHandler(ReportPopRefusal);
+  SayMessage("FLMONIT", 2);
+  while (!ConsoleKeyPressed()) {
+    if (!PopConnect(account)) return giveUp("FLSRVNAO");
+    if (!PopLogin(account)) return giveUp("FLERRCNT");
+    if (!ConsoleKeyPressed()) ScanMailbox(announceStored);
+    PopQuit();
+    for (int waited = 0; waited < MonitorIntervalMs; waited += PauseStepMs) {
+      ConsoleDelay(PauseStepMs);
+      if (ConsoleKeyPressed()) return;
+    }
+  }
+}

@@ -1,0 +1,66 @@
+#include "shell/send.h"
+
+#include <string>
+
+#include "console/window.h"
+#include "mail/smtp.h"
+#include "platform/paths.h"
+#include "shell/catalogue.h"
+#include "shell/settings.h"
+#include "speech/speech.h"
+#include "store/message_dir.h"
+#include "widgets/popup.h"
+
+namespace {
+
+void reportFailure(SmtpSendResult result) {
+  switch (result) {
+    case SmtpSendResult::NoConnection:
+      SayMessage("FLERRCON", 1);
+      break;
+    case SmtpSendResult::LoginRefused:
+      SayMessage("LPSRVNGO", 1);
+      ConsoleSetBackColor(0);
+      SpeakWriteLn(LastSmtpReply());
+      SayMessage("FLERRLGN", 1);
+      break;
+    case SmtpSendResult::Refused:
+      SayMessage("FLERRLGN", 1);
+      break;
+    case SmtpSendResult::Sent:
+    case SmtpSendResult::NotAccepted:
+      break;
+  }
+}
+
+}  // namespace
+
+bool SendMessage(std::string_view noteFile, std::string_view soundFile, std::string_view destination) {
+  SetHeloName("ZORP");
+  SayMessage("FLCNFENV", 0);
+  std::uint8_t answer = MenuChooseKey("SN");
+  ConsoleWriteLn();
+  if (answer != 'S' && answer != 's') {
+    SayMessage("FLDESIST", 1);
+    return false;
+  }
+  SayMessage("FLENVIAN", 1);
+  const Account& account = AccountSettings();
+  std::string pending = ComposeMessageFile(noteFile, soundFile, destination, account);
+  if (pending.empty()) {
+    // The note and the sound stay where they are: nothing else holds them yet.
+    SayMessage("FLERRGRV", 1);
+    return false;
+  }
+  const SmtpSendResult result = SendMessageFile(pending, account);
+  reportFailure(result);
+  const bool sent = result == SmtpSendResult::Sent;
+  if (!sent) WaitForEnter(1);
+  RemoveFile(noteFile);
+  RemoveFile(soundFile);
+  if (sent) {
+    std::string stem = pending.substr(0, pending.size() - PendingExtension.size() - 1);
+    RenameFile(pending, FreeFileStem(stem, {SentExtension}) + "." + std::string(SentExtension));
+  }
+  return sent;
+}

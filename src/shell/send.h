@@ -1,0 +1,9 @@
+#pragma once
+// The sending step of the compose flows, spoken: asks to confirm, writes the pending file,
+// sends it with the account of the settings, says what went wrong, and marks the file sent.
+
+#include <string_view>
+
+// Removes the note and sound files once the pending file holds them; true when the server
+// accepted the message (the pending file then becomes .ENV).
+bool SendMessage(std::string_view noteFile, std::string_view soundFile, std::string_view destination);

@@ -1,0 +1,12 @@
+#pragma once
+// Numbers, time and date spoken by the recorded voice: the number words' recordings joined
+// into one sound, and the recorded words for hours, minutes, weekdays and months.
+
+#include <string_view>
+
+// Plays the blank-separated number words; feminine turns a last "um"/"dois" into "uma"/"duas".
+void SpeakNumberWords(std::string_view words, bool feminine);
+void SpeakTime(int hours, int minutes);        // "vinte e duas horas trinta minutos"
+void SpeakDate(int day, int month, int year);  // weekday, day, "de", month, "de", year
+void SayTimeNow();
+void SayDateNow();
