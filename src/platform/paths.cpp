@@ -219,7 +219,7 @@ std::vector<std::string> ListFiles(std::string_view pattern) {
   return names;
 }
 
-bool ListDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries) {
+bool ListDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries, bool details) {
   entries.clear();
   DIR* dir = ::opendir(NativeReadPath(folder.empty() ? "." : folder).c_str());
   if (dir == nullptr) return false;
@@ -227,15 +227,22 @@ bool ListDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries
   while (dirent* entry = ::readdir(dir)) {
     const std::string_view raw = entry->d_name;
     if (raw == "." || raw == "..") continue;
-    struct stat info;
-    if (::fstatat(fd, entry->d_name, &info, 0) != 0) continue;
     DirectoryEntry listed;
+    // Without details the kind comes from the folder itself when the file system gives it,
+    // which spares one status call per entry.
+    const bool kindKnown = entry->d_type == DT_DIR || entry->d_type == DT_REG;
+    if (details || !kindKnown) {
+      struct stat info;
+      if (::fstatat(fd, entry->d_name, &info, 0) != 0) continue;
+      listed.size = static_cast<std::uint64_t>(info.st_size);
+      listed.modified = static_cast<std::int64_t>(info.st_mtime);
+      listed.directory = S_ISDIR(info.st_mode);
+      listed.readOnly = (info.st_mode & S_IWUSR) == 0;
+    } else {
+      listed.directory = entry->d_type == DT_DIR;
+    }
     listed.name = nameFromDisk(entry->d_name);
-    listed.size = static_cast<std::uint64_t>(info.st_size);
-    listed.modified = static_cast<std::int64_t>(info.st_mtime);
-    listed.directory = S_ISDIR(info.st_mode);
     listed.hidden = raw.front() == '.';
-    listed.readOnly = (info.st_mode & S_IWUSR) == 0;
     entries.push_back(std::move(listed));
   }
   ::closedir(dir);

@@ -39,8 +39,9 @@ struct DirectoryEntry {
 };
 // The entries of a folder (reading rules) other than "." and "..", in the order the file system
 // gives them; false when the folder cannot be read. An entry that vanishes while it is listed is
-// left out.
-bool ListDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries);
+// left out. Without details, size, time and read-only are left at zero (faster: no status call
+// per entry where the file system tells files from folders).
+bool ListDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries, bool details = true);
 bool ChangeDirectory(std::string_view path);  // the user's root; false when it is missing
 std::string CurrentDirectory();               // native path as Windows-1252 text
 // The folder with a trailing separator ("\" added unless it ends in "\" or "/"); empty stays empty.

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "console/keyboard.h"
-#include "console/speech.h"
-#include "console/widget_text.h"
 #include "console/window.h"
 #include "platform/text.h"
+#include "speech/speech.h"
+#include "widgets/widget_text.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include "console/keyboard.h"
 #include "console/magnifier.h"
-#include "console/screen_area.h"
-#include "console/speech.h"
-#include "console/widget_text.h"
 #include "console/window.h"
 #include "platform/paths.h"
+#include "speech/speech.h"
 #include "texttools/file_list.h"
+#include "widgets/screen_area.h"
+#include "widgets/widget_text.h"
 
 namespace {
 
@@ -259,7 +259,7 @@ std::string FileChooser(int windowLeft, int windowTop, int windowRight, int wind
     elsewhere = CurrentDirectory() != startFolder;
   }
   std::vector<DirectoryEntry> folder;
-  ListDirectory(".", folder);
+  ListDirectory(".", folder, ChooserNeedsDetails(attributeMask, sortKind));
   entries = SelectEntries(folder, parsed.names, attributeMask);
   if (entries.empty()) {
     ChangeDirectory(startFolder);

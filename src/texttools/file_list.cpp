@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "console/speech.h"
 #include "platform/text.h"
+#include "speech/speech.h"
 #include "texttools/file_chooser.h"
 
 namespace {
@@ -112,6 +112,10 @@ std::string NameSortKey(std::string_view name) {
   const std::size_t run = digits == std::string::npos ? key.size() : digits;
   if (run > 0 && run < NumberWidth) key.insert(0, NumberWidth - run, '0');
   return key;
+}
+
+bool ChooserNeedsDetails(int attributeMask, int sortKind) {
+  return (attributeMask & FileAttrReadOnly) != 0 || sortKind == SortBySize || sortKind == SortByTime;
 }
 
 void SortEntries(std::vector<FileEntry>& entries, int sortKind) {

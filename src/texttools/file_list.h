@@ -44,5 +44,7 @@ std::vector<FileEntry> SelectEntries(const std::vector<DirectoryEntry>& folder,
 std::string FoldName(std::string_view name);
 // The name order's key: the folded name with a leading run of digits padded to 15 digits.
 std::string NameSortKey(std::string_view name);
+// Whether the listing needs each entry's size, time and read-only bit for the mask and sort.
+bool ChooserNeedsDetails(int attributeMask, int sortKind);
 // Sorts ascending by the kind (file_chooser.h): by extension then name, size, time, else name.
 void SortEntries(std::vector<FileEntry>& entries, int sortKind);

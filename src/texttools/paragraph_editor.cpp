@@ -4,16 +4,16 @@
 #include <cstdint>
 
 #include "console/keyboard.h"
-#include "console/line_editor.h"
-#include "console/screen_area.h"
-#include "console/speech.h"
-#include "console/widget_text.h"
 #include "console/window.h"
 #include "platform/text.h"
+#include "speech/speech.h"
 #include "texttools/editor_files.h"
 #include "texttools/editor_reading.h"
 #include "texttools/file_chooser.h"
 #include "texttools/paragraph_text.h"
+#include "widgets/line_editor.h"
+#include "widgets/screen_area.h"
+#include "widgets/widget_text.h"
 
 namespace {
 
@@ -566,7 +566,7 @@ void EditParagraphs(std::vector<std::string>& lines, bool reformat, int leftColu
   ConsoleSetWindow(leftColumn, topRow, leftColumn + ed.width - 1, topRow + ed.height - 1);
   setColours(ed.normal);
   FieldEditSetClipboardKeysEnd(true);
-  SpeechReplaceOnFirstKey() = false;
+  SpeechSetReplaceOnFirstKey(false);
 
   while (!ed.done) {
     keepVisible();

@@ -8,6 +8,7 @@
 #include "console/screen_area.h"
 #include "console/window.h"
 #include "speech/speech.h"
+#include "widgets/screen_area.h"
 #include "widgets/screen_review.h"
 #include "widgets/widget_text.h"
 

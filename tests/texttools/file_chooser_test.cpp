@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> Listed(std::string_view pattern, int mask = FileAttrArchive, int sort = SortByName) {
   const ChooserPattern parsed = ParseChooserPattern(pattern);
   std::vector<DirectoryEntry> folder;
-  EXPECT_TRUE(ListDirectory(".", folder));
+  EXPECT_TRUE(ListDirectory(".", folder, ChooserNeedsDetails(mask, sort)));
   std::vector<FileEntry> entries = SelectEntries(folder, parsed.names, mask);
   SortEntries(entries, sort);
   std::vector<std::string> names;

@@ -323,3 +323,28 @@ TEST_F(EditorTest, AnArrowAtTheFileNamePromptOpensTheChooser) {
 
 }  // namespace
 }  // namespace texttools_test
+
+namespace texttools_test {
+namespace {
+
+TEST_F(EditorTest, FramedEditingRestoresTheScreenUnderIt) {
+  FillScreen();
+  const Cells before = Snapshot();
+  TextLines lines = {"texto da mensagem"};
+  AtKeyWait([] {
+    EXPECT_EQ(Row(7).substr(0, 3), "+--");
+    EXPECT_EQ(ConsoleAttrAt(1, 7), 7);
+    EXPECT_EQ(Row(8).substr(0, 19), "|texto da mensagem ");
+    EXPECT_EQ(Row(19)[79], '|');
+    EXPECT_EQ(Row(20).substr(78, 2), "-+");
+  });
+  Press({Ch(27), Ch('s')});
+  EditParagraphsFramed(lines, false, true, false, 1, 7, 80, 14);
+  EXPECT_EQ(lines, (TextLines{"texto da mensagem"}));
+  EXPECT_TRUE(ChangedOutside(before, 1, 1, 0, 0).empty());
+  EXPECT_EQ(ConsoleWhereX(), 1);
+  EXPECT_EQ(ConsoleWhereY(), 7);
+}
+
+}  // namespace
+}  // namespace texttools_test
