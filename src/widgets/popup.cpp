@@ -5,7 +5,6 @@
 
 #include "console/keyboard.h"
 #include "console/magnifier.h"
-#include "console/screen_area.h"
 #include "console/window.h"
 #include "speech/speech.h"
 #include "widgets/screen_area.h"
