@@ -40,6 +40,9 @@ bool videoStarted() {
   // The window's pixels go straight to the display: a GPU renderer behind the window surface
   // would cost a third of a second at start (a software GL on many desktops) and gain nothing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The window's X11 class and Wayland application id: launchers, task switchers and screen
+  // readers match it with the desktop entry of the same name.
+  SDL_SetHint(SDL_HINT_APP_NAME, TECORA_APP_ID);
   FontPrepare();  // the font configuration loads while the display connection is made
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // With no display SDL falls back to a window nobody sees and no key reaches: that is no

@@ -53,6 +53,7 @@ constexpr std::array Catalogue{
     Entry{"FLDEBUGD", u8"Debug desligado"},
     Entry{"FLERRCOM", u8"Não consegui ativar o sistema de comunicação do micro."},
     Entry{"FLDIRNAO", u8"Diretório de folimos não está configurado ou não existe."},
+    Entry{"FLDIRCRI", u8"Diretório de folimos criado."},
     Entry{"FLENVPEN", u8"Tentando enviar folimos pendentes"},
     Entry{"FLHAPEND", u8" folimos pendentes para envio"},
     Entry{"FLFIM", u8"Fim do Folimo Kel"},

@@ -116,7 +116,8 @@ void ProgramStart() {
   LoadSettings("FOLIMO");
   Account& account = AccountSettings();
   if (account.userName.empty()) account.userName = UnknownUser;
-  if (!EnterMessageDirectory(AccountSettings().messageDir)) SayMessage("FLDIRNAO", 2);
+  CreateMissingMessageDirectory();
+  if (!EnterMessageDirectory(account.messageDir)) SayMessage("FLDIRNAO", 2);
 }
 
 void MainMenu() {

@@ -1,6 +1,5 @@
 #include "shell/settings.h"
 
-#include <charconv>
 #include <cstdint>
 
 #include "console/keyboard.h"
@@ -10,6 +9,7 @@
 #include "platform/secret.h"
 #include "shell/catalogue.h"
 #include "speech/speech.h"
+#include "store/message_dir.h"
 #include "widgets/form.h"
 #include "widgets/popup.h"
 
@@ -140,7 +140,12 @@ void SaveSettings() {
   SuiteIniWrite(OwnSection, "DIRFOLIMOS", account.messageDir);
   FlushKeys();
   ConsoleWriteLn();
+  CreateMissingMessageDirectory();
   SayMessage("FLFIMCNF", 2);
+}
+
+void CreateMissingMessageDirectory() {
+  if (CreateMessageDirectory(account.messageDir)) SayMessage("FLDIRCRI", 1);
 }
 
 void ConfigMenu() {

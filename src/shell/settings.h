@@ -10,7 +10,10 @@
 
 Account& AccountSettings();
 void LoadSettings(std::string_view section);
-void SaveSettings();
+void SaveSettings();  // also makes a message directory that does not exist yet
+// Creates the account's message directory when it does not exist yet and says so ("FLDIRCRI");
+// a folder that cannot be made is left for the flows to report.
+void CreateMissingMessageDirectory();
 void ConfigMenu();
 void ConfigureAccount();
 void VolumeTest();

@@ -17,6 +17,10 @@ bool EnterMessageDirectory(std::string_view folder) {
   return !folder.empty() && ChangeDirectory(folder);
 }
 
+bool CreateMessageDirectory(std::string_view folder) {
+  return !folder.empty() && !DirectoryExists(folder) && CreateDirectories(folder);
+}
+
 std::vector<std::string> MessageFileNames(std::string_view extension) {
   const std::string pattern = extension == "*" ? std::string("*") : "*." + std::string(extension);
   std::vector<std::string> names;
