@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "speech/speech.h"
 #include "console/window.h"
 #include "mail/base64.h"
 #include "platform/audio_out.h"
@@ -22,6 +21,7 @@
 #include "shell/browse.h"
 #include "shell/message_sound.h"
 #include "shell/settings.h"
+#include "speech/speech.h"
 #include "store/message_dir.h"
 #include "store/message_file.h"
 

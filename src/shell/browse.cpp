@@ -5,18 +5,18 @@
 #include <string>
 
 #include "console/keyboard.h"
-#include "widgets/line_editor.h"
-#include "widgets/list.h"
-#include "widgets/popup.h"
-#include "speech/speech.h"
 #include "console/window.h"
 #include "platform/text.h"
 #include "shell/catalogue.h"
 #include "shell/message_actions.h"
 #include "shell/read_message.h"
 #include "shell/settings.h"
+#include "speech/speech.h"
 #include "store/message_dir.h"
 #include "store/message_file.h"
+#include "widgets/line_editor.h"
+#include "widgets/list.h"
+#include "widgets/popup.h"
 
 namespace {
 

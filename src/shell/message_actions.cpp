@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <string>
 
-#include "widgets/line_editor.h"
-#include "widgets/popup.h"
-#include "speech/speech.h"
 #include "console/window.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "shell/catalogue.h"
 #include "shell/message_sound.h"
+#include "speech/speech.h"
 #include "store/message_file.h"
+#include "widgets/line_editor.h"
+#include "widgets/popup.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "console/keyboard.h"
-#include "speech/speech.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
 #include "mail/mime.h"
@@ -14,6 +13,7 @@
 #include "shell/catalogue.h"
 #include "shell/message_sound.h"
 #include "shell/program.h"
+#include "speech/speech.h"
 #include "store/message_file.h"
 #include "texttools/paragraph_editor.h"
 

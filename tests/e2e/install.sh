@@ -23,6 +23,7 @@ for size in 48 128 256; do
 done
 [ -s "$prefix/share/icons/hicolor/scalable/apps/$id.svg" ] || e2e_fail "no scalable icon"
 [ -s "$prefix/share/tecora/kalimu/som/difones/DIFONES2.IND" ] || e2e_fail "the voice pack is not installed"
+[ -x "$prefix/share/tecora/kalimu/sonareta.exe" ] || e2e_fail "the media player is not where the program looks for it"
 # The installed program knows nothing of the build tree: its data is found beside it.
 strings "$prefix/bin/folimo" | grep -qF "$(cd "$build" && pwd)" && e2e_fail "the program refers to the build tree"
 

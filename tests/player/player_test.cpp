@@ -11,10 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "speech/speech.h"
 #include "console/window.h"
 #include "platform/audio_out.h"
 #include "platform/mp3_decoder.h"
+#include "speech/speech.h"
 #include "support/flow.h"
 
 namespace fs = std::filesystem;

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "speech/speech.h"
 #include "message_fixture.h"
 #include "platform/audio_out.h"
 #include "shell/browse.h"
 #include "shell/catalogue.h"
 #include "shell/program.h"
 #include "shell/settings.h"
+#include "speech/speech.h"
 #include "support/flow.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "speech/speech.h"
 #include "console/window.h"
 #include "message_fixture.h"
 #include "platform/audio_out.h"
@@ -18,6 +17,7 @@
 #include "shell/program.h"
 #include "shell/read_message.h"
 #include "shell/settings.h"
+#include "speech/speech.h"
 #include "store/message_dir.h"
 #include "support/flow.h"
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "speech/speech.h"
 #include "console/window.h"
 #include "platform/text.h"
 #include "player.h"
+#include "speech/speech.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

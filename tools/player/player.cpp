@@ -11,11 +11,11 @@
 
 #include "audio/wave.h"
 #include "console/keyboard.h"
-#include "speech/speech.h"
 #include "console/window.h"
 #include "platform/audio_out.h"
 #include "platform/mp3_decoder.h"
 #include "platform/screen.h"
+#include "speech/speech.h"
 
 namespace {
 
