@@ -375,14 +375,22 @@ bool x11Window(Display*& display, Window& xWindow) {
 
 }  // namespace
 
+void ScreenNoteFocus() {
+  focusBefore = None;
+  // A connection of its own: the window (and SDL's connection) may not exist yet.
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  int revert = 0;
+  XGetInputFocus(display, &focusBefore, &revert);
+  XCloseDisplay(display);
+}
+
 void ScreenTakeFocus() {
   if (window == nullptr) return;
   SDL_RaiseWindow(window);
   Display* display = nullptr;
   Window xWindow = None;
   if (!x11Window(display, xWindow)) return;
-  int revert = 0;
-  XGetInputFocus(display, &focusBefore, &revert);
   if (focusBefore == xWindow) focusBefore = None;
   XSetInputFocus(display, xWindow, RevertToParent, CurrentTime);
   XFlush(display);

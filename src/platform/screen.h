@@ -63,10 +63,12 @@ void ScreenPresent();
 void ScreenFlush();
 
 void ScreenSetTitle(std::string_view title);  // Windows-1252
-// Brings the window to the front with the keyboard focus, noting the desktop window that had
-// the focus before (the program that started this one); ScreenReturnFocus hands it back, as a
-// window manager does when a dialog closes. Both do nothing without an open window or a desktop
-// window to return to.
+// Notes the desktop window that has the keyboard focus (the program that started this one);
+// called before the window opens, since showing it may move the focus already.
+void ScreenNoteFocus();
+// Brings the window to the front with the keyboard focus; ScreenReturnFocus hands the focus back
+// to the window noted, as a window manager does when a dialog closes. Both do nothing without an
+// open window on an X display or a window to return to.
 void ScreenTakeFocus();
 void ScreenReturnFocus();
 int ScreenPixelWidth();  // client area

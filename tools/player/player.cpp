@@ -193,6 +193,7 @@ std::string PlayerAnnouncement(std::string_view sender, long totalSeconds) {
 
 int PlayerRun(const std::string& file, std::string_view sender) {
   reset();
+  ScreenNoteFocus();
   ConsoleOpen();
   ConsoleSetTitle(sender.empty() ? std::string("Sonareta") : "Sonareta - Folimo de " + std::string(sender));
   ScreenTakeFocus();
