@@ -278,7 +278,13 @@ SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& acco
       chunk.clear();
     }
   }
-  if (sending && !chunk.empty()) NetSendRaw(session.socket, chunk);
+  if (sending && !chunk.empty()) sending = NetSendRaw(session.socket, chunk);
+  // A message cut short (a send failed, the file could not be read to its end) is never ended
+  // with ".": the server would take the half for the whole.
+  if (!sending || in.bad()) {
+    NetConversationEnd(session);
+    return SmtpSendResult::NotAccepted;
+  }
   bool accepted = SmtpCommand(".", "250");
   SmtpQuit();
   return accepted ? SmtpSendResult::Sent : SmtpSendResult::NotAccepted;

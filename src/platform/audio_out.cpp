@@ -9,11 +9,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <string_view>
 
+#include "platform/audio_seam.h"
 #include "platform/text.h"
 
 namespace {
@@ -224,8 +223,7 @@ const Driver instantDriver{instantDeviceCount, instantDeviceName, instantOpen, i
 
 const Driver& driver() {
   if (!instantFromEnvironment) {
-    const char* chosen = std::getenv("TECORA_AUDIO");
-    if (chosen != nullptr && std::string_view(chosen) == "instant") instantChosen = true;
+    if (AudioInstantRequested()) instantChosen = true;
     instantFromEnvironment = true;
   }
   return instantChosen ? instantDriver : sdlDriver;

@@ -41,8 +41,11 @@ bool videoStarted() {
   // would cost a third of a second at start (a software GL on many desktops) and gain nothing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The window's X11 class and Wayland application id: launchers, task switchers and screen
-  // readers match it with the desktop entry of the same name.
+  // readers match it with the desktop entry of the same name. SDL reads them from its
+  // environment; a value the user set is kept.
   SDL_SetHint(SDL_HINT_APP_NAME, TECORA_APP_ID);
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", TECORA_APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", TECORA_APP_ID, 0);
   FontPrepare();  // the font configuration loads while the display connection is made
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // With no display SDL falls back to a window nobody sees and no key reaches: that is no

@@ -22,9 +22,9 @@ bool chunkIs(const std::uint8_t* chunk, std::string_view name) {
   return EqualIgnoringCase(std::string_view(reinterpret_cast<const char*>(chunk), 4), name);
 }
 
-// Rate, bits and channels from the first 16 bytes of a "fmt " chunk's body.
+// Rate, bits, channels and tag from the first 16 bytes of a "fmt " chunk's body.
 WavFormat formatOf(const std::uint8_t* body) {
-  return {static_cast<int>(le32(body + 4)), le16(body + 14), le16(body + 2)};
+  return {static_cast<int>(le32(body + 4)), le16(body + 14), le16(body + 2), le16(body)};
 }
 
 bool readExactly(std::FILE* file, std::uint8_t* into, std::size_t count) {

@@ -12,6 +12,7 @@ struct WavFormat {
   int rate = 0;
   int bits = 0;
   int channels = 0;
+  int tag = 0;  // the format tag: 1 is PCM
 };
 
 // Fills the canonical 44-byte PCM header for dataSize bytes of samples.

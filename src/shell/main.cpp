@@ -1,6 +1,8 @@
+#include "audio/mp3.h"
 #include "shell/program.h"
 
 int main() {
+  Mp3EncoderStart();
   ProgramStart();
   MainMenu();
   ProgramFinish();

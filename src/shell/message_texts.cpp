@@ -86,12 +86,19 @@ constexpr std::array Catalogue{
     Entry{"FLPORCEN", u8" por cento."},
     Entry{"FLMUIBAI", u8"Está muito baixo."},
     Entry{"FLMUIALT", u8"Está estourando."},
+    Entry{"FLPROBLM", u8"Problema no dispositivo de gravação, erro número:"},
     // Compose and send.
     Entry{"FLINFDST", u8"Informe o email do destinatário ou use as setas:"},
     Entry{"FLENTINI", u8"Aperte Enter para gravar, Enter de novo termina."},
     Entry{"FLESCUTA", u8"Quer escutar o folimo? "},
     Entry{"FLGRVCAN", u8"Gravação cancelada."},
     Entry{"FLPRBMP3", u8"Problema ao converter para MP3, código: "},
+    // Not in the original catalogue: an aliases list without entries, a recording too short to
+    // make one MP3 frame.
+    Entry{"FLSEMAPE", u8"Nenhum apelido encontrado."},
+    Entry{"FLGRVCUR", u8"Gravação curta demais, nada foi enviado."},
+    // Not in the original catalogue: the server did not confirm the end of a message.
+    Entry{"FLNAOCNF", u8"O servidor não confirmou o recebimento do folimo."},
     Entry{"FLAGRTXT", u8"Deseja agregar uma anotação escrita? "},
     Entry{"FLDIGTXT", u8"Digite o texto a enviar"},
     Entry{"FLFIMESC", u8"Ao final tecle ESC"},

@@ -16,8 +16,11 @@
 #include "platform/text.h"
 #include "shell/browse.h"
 #include "shell/catalogue.h"
+#include "shell/compose_spoken.h"
+#include "shell/compose_text.h"
 #include "shell/counts.h"
 #include "shell/monitor.h"
+#include "shell/pending.h"
 #include "shell/settings.h"
 #include "speech/speech.h"
 #include "store/message_dir.h"
@@ -49,6 +52,8 @@ struct MenuCommand {
   void (*run)();
 };
 constexpr MenuCommand MenuCommands[] = {
+    {'R', [] { ComposeSpoken({}); }},
+    {'T', [] { ComposeText({}); }},
     {'F', BrowseMenu},
     {'M', MonitorMailbox},
     {'Q', ShowMessageCounts},
@@ -163,7 +168,10 @@ void MainMenu() {
 }
 
 void ProgramFinish() {
-  // The pending messages are retried here, before the sockets service stops.
+  if (CountFiles(PendingExtension) > 0) {
+    SayMessage("FLENVPEN", 2);
+    SendPendingMessages();
+  }
   NetCleanup();
   if (const int pending = CountFiles(PendingExtension); pending > 0) {
     SpeakNumber(pending);

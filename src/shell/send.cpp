@@ -11,9 +11,7 @@
 #include "store/message_dir.h"
 #include "widgets/popup.h"
 
-namespace {
-
-void reportFailure(SmtpSendResult result) {
+void SaySendFailure(SmtpSendResult result) {
   switch (result) {
     case SmtpSendResult::NoConnection:
       SayMessage("FLERRCON", 1);
@@ -27,13 +25,15 @@ void reportFailure(SmtpSendResult result) {
     case SmtpSendResult::Refused:
       SayMessage("FLERRLGN", 1);
       break;
-    case SmtpSendResult::Sent:
     case SmtpSendResult::NotAccepted:
+      // The connection may have dropped in the middle of the message: said, so the user knows
+      // the message stays pending.
+      SayMessage("FLNAOCNF", 1);
+      break;
+    case SmtpSendResult::Sent:
       break;
   }
 }
-
-}  // namespace
 
 bool SendMessage(std::string_view noteFile, std::string_view soundFile, std::string_view destination) {
   SetHeloName("ZORP");
@@ -53,7 +53,7 @@ bool SendMessage(std::string_view noteFile, std::string_view soundFile, std::str
     return false;
   }
   const SmtpSendResult result = SendMessageFile(pending, account);
-  reportFailure(result);
+  SaySendFailure(result);
   const bool sent = result == SmtpSendResult::Sent;
   if (!sent) WaitForEnter(1);
   RemoveFile(noteFile);

@@ -4,6 +4,10 @@
 
 #include <string_view>
 
+#include "mail/smtp.h"
+
 // Removes the note and sound files once the pending file holds them; true when the server
 // accepted the message (the pending file then becomes .ENV).
 bool SendMessage(std::string_view noteFile, std::string_view soundFile, std::string_view destination);
+// Says why a message was not sent (nothing for Sent).
+void SaySendFailure(SmtpSendResult result);

@@ -8,6 +8,7 @@
 #include "mail/base64.h"
 #include "platform/secret.h"
 #include "shell/catalogue.h"
+#include "shell/volume_test.h"
 #include "speech/speech.h"
 #include "store/message_dir.h"
 #include "widgets/form.h"
@@ -24,9 +25,8 @@ constexpr std::string_view Yes = "SIM";
 constexpr std::string_view No = "N\xC3O";  // "NÃO" in Windows-1252
 constexpr int TextFieldLength = 40;
 constexpr int FolderFieldLength = 80;
-// The keys of the configuration menu, one per popup item. The microphone test (M) is not part
-// of this program yet, so the menu offers the account and leaving.
-constexpr std::string_view MenuKeys = "C\x1B";
+// The keys of the configuration menu, one per popup item.
+constexpr std::string_view MenuKeys = "CM\x1B";
 
 Account account;
 
@@ -74,6 +74,7 @@ void writeFlag(std::string_view key, bool value) {
 std::uint8_t chooseFromPopup() {
   PopupOpen(ConsoleWhereX(), ConsoleWhereY(), 40, static_cast<int>(MenuKeys.size()), 4);
   MenuAddMessage("FLCF_C");
+  MenuAddMessage("FLCF_M");
   MenuAddMessage("FLOP_ESC");
   int chosen = PopupRun();
   if (chosen < 1) return KeyByteEscape;
@@ -164,6 +165,7 @@ void ConfigMenu() {
       ConsoleWriteLn();
       SayMessage("FLOPSAO", 2);
       SayMessage("FLCF_C", 1);
+      SayMessage("FLCF_M", 1);
       listed = true;
     } else if (key == 0 && (extended == ExtendedF9 || extended == ExtendedUp || extended == ExtendedDown)) {
       key = chooseFromPopup();
@@ -175,6 +177,10 @@ void ConfigMenu() {
     if (key == KeyByteEscape) return;
     if (key == 'C') {
       ConfigureAccount();
+      return;
+    }
+    if (key == 'M') {
+      VolumeTest();
       return;
     }
     SayMessage("FLOPINV", 1);

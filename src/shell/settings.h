@@ -1,6 +1,6 @@
 #pragma once
 // The one mail account kept for the whole run, its settings in section "FOLIMO", and the
-// configuration menu.
+// configuration menu (its microphone test is in volume_test.h).
 
 #include <string>
 #include <string_view>
@@ -16,4 +16,3 @@ void SaveSettings();  // also makes a message directory that does not exist yet
 void CreateMissingMessageDirectory();
 void ConfigMenu();
 void ConfigureAccount();
-void VolumeTest();

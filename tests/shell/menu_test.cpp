@@ -14,6 +14,7 @@
 #include "platform/audio_out.h"
 #include "shell/catalogue.h"
 #include "shell/program.h"
+#include "shell/settings.h"
 #include "speech/speech.h"
 #include "support/flow.h"
 
@@ -106,7 +107,10 @@ TEST_F(MainMenuFlow, KeysThatAreNoCommandSayInvalidOption) {
 }
 
 TEST_F(MainMenuFlow, LowerCaseLettersRunTheirCommands) {
-  // Without a message directory, the monitor (M) and the count (Q) each say so and return.
+  // Without a message directory, the monitor (M) and the count (Q) each say so and return: a
+  // folder under a file cannot be made.
+  std::ofstream(fs::path(Home()) / "root" / "blocked") << "x";
+  AccountSettings().messageDir = "c:\\blocked\\folimos";
   KeysOnDemand({type("m"), type("q"), press(SDLK_ESCAPE), type("S")});
   EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
   EXPECT_EQ(timesSaid("FLDIRNAO"), 2);
@@ -200,6 +204,8 @@ TEST_F(FinishFlow, PendingMessagesLeftAreCountedBeforeTheGoodbye) {
   ASSERT_NE(count, texts.end());
   ASSERT_NE(count + 1, texts.end());
   EXPECT_EQ(count[1], " folimos pendentes para envio");
+  // They were tried first (and failed: no server is configured).
+  EXPECT_LT(std::find(texts.begin(), texts.end(), MessageText("FLENVPEN")), count);
   EXPECT_EQ(texts.back(), "Fim do Folimo Kel");
   EXPECT_EQ(ScreenLine(25), "Fim do Folimo Kel");
 }
@@ -260,6 +266,24 @@ TEST_F(PictureFlow, APictureThatIsNotAJpegDrawsNothing) {
   for (int x = pictureLeft(); x < ConsolePixelWidth(); x += 7) {
     for (int y = 0; y < 240; y += 7) ASSERT_EQ(WindowPixel(x, y), Pixel{}) << x << "," << y;
   }
+}
+
+// A first run from an empty home: the start made the default message folder, so Q counts at once;
+// a folder that goes missing later is made again, and the user hears so.
+TEST_F(MainMenuFlow, FirstRunMakesTheMessageFolderSoQCountsAtOnce) {
+  const fs::path folder = fs::path(Home()) / "root" / "kalimu" / "folimos";
+  ASSERT_TRUE(fs::is_directory(folder));
+  KeysOnDemand({type("q"), press(SDLK_RETURN), press(SDLK_ESCAPE), type("S")});
+  EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+  EXPECT_EQ(timesSaid("FLDIRNAO"), 0);
+  EXPECT_EQ(timesSaid("FLEXISTM"), 1);
+
+  fs::remove_all(folder);
+  CreateMissingMessageDirectory();
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(timesSaid("FLDIRCRI"), 1);
+  CreateMissingMessageDirectory();  // there now: nothing more is said
+  EXPECT_EQ(timesSaid("FLDIRCRI"), 1);
 }
 
 }  // namespace

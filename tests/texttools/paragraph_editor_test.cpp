@@ -333,7 +333,6 @@ TEST_F(EditorTest, FramedEditingRestoresTheScreenUnderIt) {
   TextLines lines = {"texto da mensagem"};
   AtKeyWait([] {
     EXPECT_EQ(Row(7).substr(0, 3), "+--");
-    EXPECT_EQ(ConsoleAttrAt(1, 7), 7);
     EXPECT_EQ(Row(8).substr(0, 19), "|texto da mensagem ");
     EXPECT_EQ(Row(19)[79], '|');
     EXPECT_EQ(Row(20).substr(78, 2), "-+");

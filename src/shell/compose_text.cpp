@@ -1,0 +1,12 @@
+#include "shell/compose_text.h"
+
+#include "shell/compose_steps.h"
+#include "shell/destination.h"
+
+void ComposeText(std::string_view destination) {
+  const std::string to = destination.empty() ? AskDestination() : std::string(destination);
+  if (to.empty()) return;
+  std::string note;
+  if (!ComposeWriteNote(note)) return;
+  ComposeSendAndReport(note, "", to);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The retry of pending messages: every .CPR file of the current directory is sent once more,
+// as the program ends.
+
+// Sends each pending file in the order the directory lists them; a file the server accepted is
+// renamed to its whole name followed by ".ENV". A failure says only what the sending says, and
+// the file stays pending for the next retry. Returns how many files were sent.
+int SendPendingMessages();

@@ -1,0 +1,192 @@
+#!/bin/sh
+# A new user's first messages, in a real X window, against the real SMTP server of the mail tests
+# (aiosmtpd on loopback): the account configured with C; T to an address typed at the prompt with
+# a two-line note; R with the microphone (SDL's disk capture driver reading a tone in real time),
+# listened back, a note added. What the server received is read with Python's email package and
+# the MP3 with sox. "Folimo enviado." is heard through the speaker (SDL's disk output): its
+# recording, a marked sound placed in the program's sound folder, is played once per message.
+. "$(dirname "$0")/e2e.sh"
+program=$1
+peers="$TECORA_SOURCE_DIR/tests/peers"
+python=/usr/bin/python3  # the system's Python, which has the Debian modules (aiosmtpd)
+
+e2e_start_x
+e2e_home
+folder="$TECORA_ROOT/kalimu/folimos"
+mkdir -p "$folder" "$E2E_HOME/tmp" "$TECORA_ROOT/kalimu/som/folimo"
+export TMPDIR="$E2E_HOME/tmp"
+
+# The marked recording of "Folimo enviado.": 11025 Hz 8-bit mono bytes no voice makes.
+"$python" - "$TECORA_ROOT/kalimu/som/folimo/FLENVIAD.wav" <<'PY'
+import struct, sys
+data = bytes(2 + (i * 37) % 251 for i in range(2205))
+header = b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " + struct.pack(
+    "<IHHIIHH", 16, 1, 1, 11025, 11025, 1, 8) + b"data" + struct.pack("<I", len(data))
+open(sys.argv[1], "wb").write(header + data)
+PY
+
+# The microphone: ten seconds of a 440 Hz tone; the speaker: a file.
+sox -n -r 22050 -b 16 -c 1 -e signed-integer -t raw "$E2E_HOME/microphone.raw" synth 10 sine 440 vol 0.3 \
+  || e2e_fail "sox could not make the microphone's tone"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$E2E_HOME/microphone.raw" SDL_DISKAUDIOFILE="$E2E_HOME/speaker.raw"
+
+"$python" "$peers/smtp_peer.py" --dir "$E2E_HOME/delivered" --port-file "$E2E_HOME/smtp.port" &
+smtp_pid=$!
+trap 'e2e_stop $smtp_pid; e2e_cleanup' EXIT
+for _ in $(seq 100); do
+  [ -s "$E2E_HOME/smtp.port" ] && break
+  kill -0 $smtp_pid 2>/dev/null || e2e_fail "the SMTP server did not start"
+  sleep 0.1
+done
+port=$(cat "$E2E_HOME/smtp.port") || e2e_fail "the SMTP server did not listen within 10 s"
+
+# Waits (20 s at most) until the program has said everything and waits for a key: the speaker
+# has played only silence for a while. Keys typed while a prompt is still being said may be
+# dropped by the prompt, as a user who types ahead learns.
+quiet() {
+  "$python" - "$E2E_HOME/speaker.raw" <<'PY' || e2e_fail "the program did not fall silent within 20 s"
+import os, sys, time
+name, tail = sys.argv[1], 8000
+deadline = time.time() + 20
+while time.time() < deadline:
+    time.sleep(0.2)
+    size = os.path.getsize(name) if os.path.exists(name) else 0
+    if size < tail:
+        continue
+    with open(name, "rb") as f:
+        f.seek(size - tail)
+        end = f.read(tail)
+    if end.count(end[0]) == tail and end[0] in (0x00, 0x80):
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+
+e2e_launch "$program"
+e2e_wait_window "Folimo Kel Desconhecido"
+quiet
+
+# C, C for the account, N to taking the sibling program's data; then the form's fields in order:
+# name, address, login, POP3 server, port and security, SMTP server and port (Ctrl+Y clears the
+# 25 it holds); Esc ends the form and Enter gives an empty password.
+e2e_keys c
+quiet
+e2e_keys c
+quiet
+e2e_keys n
+quiet
+e2e_type "Joao"
+e2e_keys Return
+e2e_type "joao@example.test"
+e2e_keys Return Return Return Return Return
+e2e_type "localhost"
+e2e_keys Return ctrl+y
+e2e_type "$port"
+e2e_keys Return Escape
+quiet
+e2e_keys Return
+quiet
+ini="$XDG_CONFIG_HOME/Tecora/Tecora.ini"
+grep -q "^PORTASMTP=$port" "$ini" || e2e_fail "the SMTP port was not configured: $(cat "$ini")"
+grep -q "^SERVIDORSMTP=localhost" "$ini" || e2e_fail "the SMTP server was not configured: $(cat "$ini")"
+
+# Waits (20 s at most) for the server to hold the numbered message.
+wait_delivered() {
+  for _ in $(seq 200); do
+    [ -f "$E2E_HOME/delivered/$1.eml" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "the server did not receive message $1"
+}
+
+# T: the address typed, two lines, Esc confirmed with S, the sending confirmed with S.
+e2e_keys t
+quiet
+e2e_type "maria@example.test"
+e2e_keys Return
+quiet
+e2e_type "Primeira linha da nota"
+e2e_keys Return
+sleep 1
+e2e_type "Segunda linha"
+sleep 1
+e2e_keys Escape
+quiet
+e2e_keys s
+quiet
+e2e_keys s
+wait_delivered 001
+quiet
+
+# R: Enter starts and Enter ends the recording; the recording is heard back (S); a note (S) is
+# typed and ended with Esc; the sending is confirmed.
+e2e_keys r
+quiet
+e2e_type "Maria <maria@example.test>"
+e2e_keys Return
+quiet
+e2e_keys Return
+sleep 2
+e2e_keys Return
+quiet
+recording=$(ls "$TMPDIR"/*.WAV 2>/dev/null | head -n 1)
+[ -n "$recording" ] || e2e_fail "no recording waits to be heard back in $TMPDIR"
+recorded_samples=$(( ($(stat -c %s "$recording") - 44) / 2 ))
+e2e_keys s
+quiet
+e2e_keys s
+quiet
+e2e_type "Ouve isto"
+sleep 1
+e2e_keys Escape
+quiet
+e2e_keys s
+quiet
+e2e_keys s
+wait_delivered 002
+quiet
+
+e2e_keys Escape
+quiet
+e2e_keys s
+e2e_expect_exit 0 30
+
+"$python" "$peers/parse_message.py" "$E2E_HOME/delivered/001.eml" "$E2E_HOME/typed" || e2e_fail "message 1 cannot be parsed"
+"$python" "$peers/parse_message.py" "$E2E_HOME/delivered/002.eml" "$E2E_HOME/spoken" || e2e_fail "message 2 cannot be parsed"
+typed=$(tr -d '\r' < "$E2E_HOME/typed/text")
+case "$typed" in
+  "Folimo de Joao em "*"
+Primeira linha da nota
+Segunda linha") ;;
+  *) e2e_fail "the typed message's text is: $typed" ;;
+esac
+[ ! -e "$E2E_HOME/typed/attachment" ] || e2e_fail "the typed message has an attachment"
+spoken=$(tr -d '\r' < "$E2E_HOME/spoken/text")
+case "$spoken" in
+  "Folimo de Joao em "*"
+Ouve isto") ;;
+  *) e2e_fail "the spoken message's text is: $spoken" ;;
+esac
+grep -q "^attachment_name=folimo.mp3" "$E2E_HOME/spoken/headers" || e2e_fail "no folimo.mp3 in the spoken message"
+
+# The MP3 as sox hears it: the recording's samples plus the encoder's delay (1105), within one
+# frame (576 samples at 22050 Hz).
+cp "$E2E_HOME/spoken/attachment" "$E2E_HOME/heard.mp3"
+sox -q "$E2E_HOME/heard.mp3" -t raw -e signed -b 16 -c 1 -r 22050 "$E2E_HOME/heard.raw" || e2e_fail "sox cannot decode the MP3"
+heard=$(( $(stat -c %s "$E2E_HOME/heard.raw") / 2 ))
+difference=$(( heard - recorded_samples - 1105 ))
+[ "$recorded_samples" -gt 22050 ] || e2e_fail "the recording holds only $recorded_samples samples"
+[ "${difference#-}" -le 576 ] || e2e_fail "the MP3 holds $heard samples for a recording of $recorded_samples"
+
+sent=$(ls "$folder" | grep -c '\.ENV$')
+[ "$sent" -eq 2 ] || e2e_fail "the message folder holds $sent sent copies: $(ls "$folder")"
+[ -z "$(ls "$TMPDIR")" ] || e2e_fail "temporary files were left: $(ls "$TMPDIR")"
+
+heard_sent=$("$python" - "$E2E_HOME/speaker.raw" <<'PY'
+import sys
+marker = bytes(2 + (i * 37) % 251 for i in range(1000))
+print(open(sys.argv[1], "rb").read().count(marker))
+PY
+)
+[ "$heard_sent" -eq 2 ] || e2e_fail "\"Folimo enviado.\" was heard $heard_sent times, expected 2"
+echo "ok"
