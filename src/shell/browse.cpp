@@ -92,6 +92,9 @@ ListEnd act(std::uint8_t key, std::uint8_t extended, const std::string& file, in
       DeleteMessage(file);
       if (position > 1) --position;
       break;
+    case 'R':
+      ReplyToMessage(file);
+      break;
     case 'S':
       SaveMessageSound(file);
       break;

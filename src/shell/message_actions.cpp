@@ -7,6 +7,8 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "shell/catalogue.h"
+#include "shell/compose_spoken.h"
+#include "shell/compose_text.h"
 #include "shell/message_sound.h"
 #include "speech/speech.h"
 #include "store/message_file.h"
@@ -65,4 +67,22 @@ void SaveMessageSound(std::string_view fileName) {
     return;
   }
   SayMessage(DecodeMessageSound(lines, parts, name) == SoundWrite::Written ? "FLOK" : "FLERRGRV", 1);
+}
+
+void ReplyToMessage(std::string_view fileName) {
+  MessageLines lines;
+  if (!LoadMessageLines(fileName, lines)) {
+    SayMessage("FLERRLER", 1);
+    return;
+  }
+  std::string address = HeaderValue(lines, "Reply-to:");
+  if (address.empty()) address = HeaderValue(lines, "From:");
+  SayMessage("FLRESPA", 1);
+  SpeakWriteLn(address);
+  ConsoleWriteLn();
+  if (confirmed("FLFALGRV")) {
+    ComposeSpoken(address);
+  } else {
+    ComposeText(address);
+  }
 }

@@ -249,6 +249,29 @@ TEST_F(MessageActionFlow, ViewingShowsTheDecodedNoteInTheEditorAndMarksItRead) {
   EXPECT_TRUE(fs::exists(folder / "b.LID"));
 }
 
+TEST_F(MessageActionFlow, ReplyGoesToTheWholeFromValueAndTheFileIsNamedAfterItsName) {
+  WriteFile(folder / "a.LID", MessageFileText("Ana Lima <ana@x.org>", "eu@x.org", {"oi"}, "som", true));
+  AccountSettings().smtpHost = "127.0.0.1";
+  AccountSettings().smtpPort = 1;  // nothing listens: the reply stays pending
+  // A typed reply: the note, Esc and S end the editor, S sends, Enter after the failure.
+  KeysOnDemand({type("N"), type("ola"), press(SDLK_ESCAPE), type("S"), type("S"),
+                press(SDLK_RETURN), press(SDLK_RETURN)});
+  EXPECT_EQ(RunFlow([] { ReplyToMessage("a.LID"); }), FlowReturned);
+  const auto said = saidTexts();
+  const auto to = std::find(said.begin(), said.end(), MessageText("FLRESPA"));
+  ASSERT_NE(to, said.end());
+  EXPECT_EQ(to[1], "Ana Lima <ana@x.org>");
+  EXPECT_EQ(timesSaid("FLFALGRV"), 1);
+  std::vector<fs::path> pending;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".CPR") pending.push_back(entry.path());
+  }
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_TRUE(pending[0].filename().string().starts_with("Ana Lima em ")) << pending[0];
+  EXPECT_NE(ReadFile(pending[0]).find("RCPT TO:<ana@x.org>\r\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists(folder / "a.LID"));  // replying leaves the read mark as it was
+}
+
 TEST_F(MessageActionFlow, DeleteAsksAndSaysTheName) {
   WriteFile(folder / "a.LID", "x");
   KeysOnDemand({type("N"), type("S")});
