@@ -23,9 +23,8 @@ void endLocks() { nextCapital = capsLock = numberMode = false; }
 
 std::uint8_t cell(int bits) { return static_cast<std::uint8_t>(Cells[bits & 63]); }
 
+// The rules of mode 2 for the character of a chord without the space bar.
 std::uint8_t brazilian(std::uint8_t c) {
-  if (c == '\'') c = '.';
-  else if (c == 0xFB) c = '@';
   if (numberMode) {
     if (c >= 'a' && c <= 'i') c = static_cast<std::uint8_t>('1' + (c - 'a'));
     else if (c == 'j') c = '0';
@@ -46,6 +45,11 @@ std::uint8_t brazilian(std::uint8_t c) {
 }
 
 }  // namespace
+
+std::uint8_t BrailleCellCharacter(int dots) {
+  const std::uint8_t c = cell(dots);
+  return c == '\'' ? '.' : c == 0xFB ? '@' : c;
+}
 
 int BrailleChordBit(int key) {
   switch (key) {
@@ -85,8 +89,7 @@ std::uint8_t BrailleChordRelease(int key, bool ctrl, int mode) {
     // backspace.
     result = chordBits == SpaceBit ? ' ' : static_cast<std::uint8_t>(cell(chordBits) & 31);
   } else {
-    result = cell(chordBits);
-    if (mode == 2) result = brazilian(result);
+    result = mode == 2 ? brazilian(BrailleCellCharacter(chordBits)) : cell(chordBits);
   }
   chordBits = 0;
   return result;

@@ -7,6 +7,10 @@
 
 constexpr std::uint8_t BrailleNoCharacter = 254;
 
+// The character of a cell (dots 1-6 in bits 0-5) with the signs of the Brazilian code: dot 3 the
+// period, dots 1-5-6 the at sign. Chords typed on a braille display mean these characters.
+std::uint8_t BrailleCellCharacter(int dots);
+
 // The chord bit of a virtual key (dot 1 = 1 ... dot 6 = 32, space bar 64); 0 for other keys.
 int BrailleChordBit(int key);
 // Forgets the chord in progress and the mode-2 flags.

@@ -33,6 +33,7 @@ int brailleMode = 0;
 WaveDoneHandler waveDoneHandler = nullptr;
 MouseHandler mouseHandler = nullptr;
 FocusHandler focusHandler = nullptr;
+BrailleKeyHandler brailleKeyHandler = nullptr;
 
 struct ExtendedKey {
   int key;
@@ -163,6 +164,14 @@ void focusChanged(bool gained) {
   if (focusHandler != nullptr) focusHandler(gained, gained && EventMouseButtonHeld());
 }
 
+void brailleKey(const WindowEvent& event) {
+  if (brailleKeyHandler == nullptr) return;
+  const ConsoleKey key = brailleKeyHandler(event.key, static_cast<std::uint32_t>(event.value));
+  if (key.character == 0 && key.extended == 0) return;
+  ConsoleQueueKey(key.character);
+  if (key.character == 0) ConsoleQueueKey(key.extended);
+}
+
 void dispatch(const WindowEvent& event) {
   switch (event.kind) {
     case EventKind::CloseRequest: ConsoleClose();
@@ -181,6 +190,7 @@ void dispatch(const WindowEvent& event) {
     case EventKind::MouseWheel:
       if (mouseHandler != nullptr) mouseHandler(0, static_cast<int>(event.value));
       break;
+    case EventKind::BrailleKey: brailleKey(event); break;
     case EventKind::Wakeup:
     case EventKind::Other: break;
   }
@@ -333,3 +343,11 @@ void ConsoleSetWaveDoneHandler(WaveDoneHandler handler) { waveDoneHandler = hand
 void ConsolePostWaveDone(std::intptr_t block) { EventPostWaveDone(block); }
 void ConsoleSetMouseHandler(MouseHandler handler) { mouseHandler = handler; }
 void ConsoleSetFocusHandler(FocusHandler handler) { focusHandler = handler; }
+void ConsoleSetBrailleKeyHandler(BrailleKeyHandler handler) { brailleKeyHandler = handler; }
+
+std::uint8_t ConsoleExtendedCode(int key) {
+  for (const ExtendedKey& extended : ExtendedKeys) {
+    if (extended.key == key) return extended.plain;
+  }
+  return 0;
+}

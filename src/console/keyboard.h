@@ -69,6 +69,18 @@ void ConsolePostWaveDone(std::intptr_t block);
 // (button 0, wheel positive away from the user) and answers whether it took them.
 using MouseHandler = bool (*)(int button, int wheel);
 void ConsoleSetMouseHandler(MouseHandler handler);  // nullptr switches it off
+// The braille slot turns a key event of the braille display (kind and code of
+// platform/braille_display.h) into a key: a character, or 0 and an extended code; both 0 for
+// none. The key goes into the queue.
+struct ConsoleKey {
+  std::uint8_t character = 0;
+  std::uint8_t extended = 0;
+};
+using BrailleKeyHandler = ConsoleKey (*)(int kind, std::uint32_t code);
+void ConsoleSetBrailleKeyHandler(BrailleKeyHandler handler);  // nullptr switches it off
+// The extended code of a virtual key (platform/events.h) without modifiers; 0 for keys that have
+// none.
+std::uint8_t ConsoleExtendedCode(int key);
 // The focus slot runs after the console's own focus handling; buttonHeld tells whether a mouse
 // button is down as the window gains the focus.
 using FocusHandler = void (*)(bool gained, bool buttonHeld);

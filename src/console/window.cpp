@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "console/braille.h"
 #include "console/keyboard.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -67,8 +68,16 @@ void drawCells(int row, int left, int right) {
   }
 }
 
-// Columns left .. right-1 of window row y.
+// The whole screen row (absolute) on the braille display, whatever the text window is.
+void brailleRow(int row) {
+  if (!BrailleIsOn()) return;
+  BrailleWrite(std::string_view(reinterpret_cast<const char*>(&characters[cellIndex(0, row)]), ConsoleColumns));
+}
+
+// Columns left .. right-1 of window row y; outside painting the row also goes to braille.
 void drawRow(int y, int left, int right) {
+  if (right <= left) return;
+  brailleRow(textWindow.top + y);
   drawCells(textWindow.top + y, textWindow.left + left, textWindow.left + right);
 }
 
@@ -136,6 +145,7 @@ void closeWindow() {
   if (caretShown) ConsoleShowCaret(false);
   ConsoleKeyboardFinish();
   ConsoleToneStop();
+  BrailleClose();
   ScreenClose();
   created = false;
   focused = false;
@@ -166,6 +176,7 @@ void ConsoleOpen() {
   paintAll();
   ScreenPresent();
   ConsoleSetBrailleKeyboard(settings.brailleKeyboardMode);
+  if (BrailleOpen()) BrailleKeysOn(true);
 }
 
 void ConsoleWriteText(const char* bytes, std::size_t count) {
@@ -229,6 +240,7 @@ void ConsoleWriteLn(std::string_view text) {
 void ConsoleGotoXY(int column, int row) {
   cursorX = std::clamp(column, 1, windowWidth()) - 1;
   cursorY = std::clamp(row, 1, windowHeight()) - 1;
+  brailleRow(textWindow.top + cursorY);
 }
 
 int ConsoleWhereX() { return cursorX + 1; }

@@ -13,6 +13,7 @@ namespace {
 
 Uint32 wakeupType = 0;
 Uint32 waveDoneType = 0;
+Uint32 brailleKeyType = 0;
 std::once_flag typesRegistered;
 
 // An event that EventWait took from SDL to learn that one is waiting; EventPoll hands it out first.
@@ -22,22 +23,23 @@ unsigned lastModifiers = 0;
 
 void registerTypes() {
   std::call_once(typesRegistered, [] {
-    const Uint32 first = SDL_RegisterEvents(2);
+    const Uint32 first = SDL_RegisterEvents(3);
     if (first != static_cast<Uint32>(-1)) {
       wakeupType = first;
       waveDoneType = first + 1;
+      brailleKeyType = first + 2;
     }
   });
 }
 
 bool eventsStarted() { return SDL_WasInit(SDL_INIT_EVENTS) != 0; }
 
-void post(const Uint32& type, std::intptr_t value) {
+void post(const Uint32& type, std::intptr_t value, Sint32 code) {
   registerTypes();  // fills the type that the caller refers to
   if (type == 0 || !eventsStarted()) return;
   SDL_Event event{};
   event.type = type;
-  event.user.code = static_cast<Sint32>(value);
+  event.user.code = code;
   event.user.data1 = reinterpret_cast<void*>(value);
   SDL_PushEvent(&event);
 }
@@ -199,6 +201,10 @@ bool translate(const SDL_Event& event, WindowEvent& out) {
   } else if (event.type == waveDoneType && waveDoneType != 0) {
     out.kind = EventKind::WaveDone;
     out.value = reinterpret_cast<std::intptr_t>(event.user.data1);
+  } else if (event.type == brailleKeyType && brailleKeyType != 0) {
+    out.kind = EventKind::BrailleKey;
+    out.key = event.user.code;
+    out.value = reinterpret_cast<std::intptr_t>(event.user.data1);
   }
   return true;
 }
@@ -226,9 +232,11 @@ void EventWait() {
   if (SDL_WaitEvent(&raw) == 1) lookahead = raw;
 }
 
-void EventPostWakeup(int message) { post(wakeupType, message); }
+void EventPostWakeup(int message) { post(wakeupType, message, message); }
 
-void EventPostWaveDone(std::intptr_t block) { post(waveDoneType, block); }
+void EventPostWaveDone(std::intptr_t block) { post(waveDoneType, block, 0); }
+
+void EventPostBrailleKey(int kind, std::uint32_t code) { post(brailleKeyType, code, kind); }
 
 bool EventMouseButtonHeld() {
   if (!eventsStarted()) return false;

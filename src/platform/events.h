@@ -50,6 +50,7 @@ enum class EventKind {
   WaveDone,
   MouseButton,  // value: 1 left, 2 middle, 3 right
   MouseWheel,   // value: positive away from the user, negative towards
+  BrailleKey,   // key: the kind, value: the code (platform/braille_display.h)
   Other,
 };
 
@@ -68,5 +69,6 @@ void EventWait();
 // Safe from any thread; dropped while events are not started.
 void EventPostWakeup(int message);
 void EventPostWaveDone(std::intptr_t block);
+void EventPostBrailleKey(int kind, std::uint32_t code);
 // Whether a mouse button is held right now (for the click that activates the window).
 bool EventMouseButtonHeld();

@@ -417,3 +417,10 @@ int ScreenPixelWidth() {
   if (window != nullptr) SDL_GetWindowSize(window, &width, nullptr);
   return width;
 }
+
+std::uint64_t ScreenWindowId() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return static_cast<std::uint64_t>(info.info.x11.window);
+}

@@ -72,3 +72,5 @@ void ScreenNoteFocus();
 void ScreenTakeFocus();
 void ScreenReturnFocus();
 int ScreenPixelWidth();  // client area
+// The window's id on an X display (what the braille daemon knows it by); 0 without one.
+std::uint64_t ScreenWindowId();

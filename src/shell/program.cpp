@@ -24,6 +24,7 @@
 #include "shell/settings.h"
 #include "speech/speech.h"
 #include "store/message_dir.h"
+#include "tradutor/portug/prosody.h"
 #include "widgets/form.h"
 #include "widgets/popup.h"
 
@@ -60,6 +61,20 @@ constexpr MenuCommand MenuCommands[] = {
     {'C', ConfigMenu},
     {'D', toggleDebugTrace},
 };
+
+// The Portuguese voice's configuration errors, shown as the program's error boxes: the message
+// is written and spoken, then the program waits for Enter (or Esc).
+void showVoiceErrorBox(std::string_view message) {
+  SpeakWriteLn(message);
+  for (;;) {
+    std::uint8_t key = ConsoleReadKey();
+    if (key == 0) {
+      ConsoleReadKey();  // the code of an extended key
+      continue;
+    }
+    if (key == 13 || key == 27) break;
+  }
+}
 
 bool confirmEnd() {
   SayMessage("FLCNFFIM", 0);
@@ -100,6 +115,7 @@ void ProgramStart() {
   DebugTrace = false;
   std::string soundFolder = SuiteIniRead("FOLIMO", "DIRFOLIMO");
   if (soundFolder.empty()) soundFolder = DefaultSoundFolder;
+  ProsodySetMessageBox(showVoiceErrorBox);
   SpeechInit(0, soundFolder);
 
   ConsoleClearScreen();

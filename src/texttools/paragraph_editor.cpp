@@ -7,9 +7,10 @@
 #include "console/window.h"
 #include "platform/text.h"
 #include "speech/speech.h"
+#include "texttools/editor_blocks.h"
 #include "texttools/editor_files.h"
+#include "texttools/editor_prompt.h"
 #include "texttools/editor_reading.h"
-#include "texttools/file_chooser.h"
 #include "texttools/paragraph_text.h"
 #include "widgets/line_editor.h"
 #include "widgets/screen_area.h"
@@ -18,10 +19,8 @@
 namespace {
 
 constexpr unsigned EdgePause = 200;
-constexpr int PromptBackground = 4;  // red
 constexpr std::size_t PasteLimit = 65000;
 constexpr std::string_view DefaultDraft = "rascunho.$$$";
-constexpr int MinimumAnswerRoom = 8;
 
 // Key codes the editor acts on.
 enum Extended : std::uint8_t {
@@ -123,76 +122,8 @@ void edgeBeep() {
   ConsoleDelay(EdgePause);
 }
 
-// ---- Prompts on the last row --------------------------------------------------------------
-
-void beginPrompt(std::string_view question) {
-  ConsoleGotoXY(1, ed.height);
-  ConsoleSetBackColor(PromptBackground);
-  ConsoleSetTextColor(ed.currentColour);
-  ConsoleClearToEol();
-  // In a narrow window the question is shown cut, so that it never scrolls the window and some
-  // room is left for the answer; it is said whole.
-  const auto shown = static_cast<std::size_t>(std::max(ed.width - MinimumAnswerRoom, 1));
-  ConsoleWrite(question.substr(0, shown));
-  SpeakText(question);
-}
-
-void endPrompt() {
-  FlushKeys();
-  setColours(ed.normal);
-}
-
-std::string askText(std::string_view question) {
-  beginPrompt(question);
-  std::string answer;
-  FieldEditToEdge(answer, ConsoleWhereX(), ed.height, FieldMaxLength);
-  endPrompt();
-  return answer;
-}
-
-bool askYes(std::string_view question) {
-  beginPrompt(question);
-  std::uint8_t key = ReadKeyEchoed();
-  if (key == 0) key = 0, ConsoleReadKey();
-  if (key >= 32) ConsoleWrite(std::string(1, static_cast<char>(key)));
-  endPrompt();
-  return key == 'S' || key == 's';
-}
-
-// A file name answered to the prompt; an arrow or function key as the first key opens the file
-// chooser on the prompt line instead.
-std::string askFileToRead() {
-  beginPrompt(said("Arquivo a ler: "));
-  ConsoleWaitKey();
-  std::uint8_t first = 0, second = 0;
-  ConsolePeekKey(first, second);
-  std::string answer;
-  if (first == 0) {
-    ConsoleReadKey();
-    ConsoleReadKey();
-    const ConsoleRect window = ConsoleGetWindow();
-    const int column = window.left + ConsoleWhereX() - 1;
-    const int row = window.top + ConsoleWhereY() - 1;
-    answer = FileChooser(column, row, ConsoleColumns, row, "*.*", FileAttrArchive, SortByName);
-  } else {
-    FieldEditToEdge(answer, ConsoleWhereX(), ed.height, FieldMaxLength);
-  }
-  endPrompt();
-  return answer;
-}
-
-void waitForEnter(std::string_view message) {
-  beginPrompt(message);
-  for (;;) {
-    const std::uint8_t key = ConsoleReadKey();
-    if (key == 0) {
-      ConsoleReadKey();
-      continue;
-    }
-    if (key == Enter || key == Escape) break;
-  }
-  endPrompt();
-}
+// Questions go to the window's last row.
+PromptPlace promptPlace() { return {ed.height, ed.width, ed.currentColour, ed.back, ed.normal}; }
 
 // ---- Moves --------------------------------------------------------------------------------
 
@@ -266,91 +197,7 @@ void joinParagraphs() {
   SpeakText(said("Parágrafos juntados"));
 }
 
-// ---- Blocks, clipboard, files -------------------------------------------------------------
-
-void saveBlock() {
-  if (!BlockValid(text(), block)) {
-    SpeechBeep();
-    return;
-  }
-  const std::string name(TrimBlanks(askText(said("Arquivo a gravar: "))));
-  if (name.empty()) {
-    SpeechBeep();
-    return;
-  }
-  const bool saved = EditorWriteParagraphs(name, JoinParagraphs(text(), block.first, block.last));
-  SpeakText(said(saved ? "Bloco gravado." : "Erro ao gravar o bloco."));
-}
-
-void readBlock() {
-  const std::string name(TrimBlanks(askFileToRead()));
-  if (name.empty()) {
-    SpeechBeep();
-    return;
-  }
-  TextLines loaded;
-  const EditorReadResult result = EditorReadLines(name, loaded);
-  if (result != EditorReadResult::Read) {
-    waitForEnter(said(EditorReadFailureText(result)));
-    return;
-  }
-  for (std::string& l : loaded) ExpandLeadingTabs(l);
-  const int count = static_cast<int>(loaded.size());
-  text().insert(text().begin() + ed.current, loaded.begin(), loaded.end());
-  block = {ed.current, ed.current + count - 1};
-  SpeakText(said("Bloco lido."));
-}
-
-void speakValidBlockLetters() {
-  SpeakText(said("Erro: operações válidas:"));
-  for (const char* item : {"i - Início", "f - Fim", "t - Marca tudo", "d - Desmarcar", "c - Copiar",
-                           "m - Mover", "g - Gravar", "l - Ler"}) {
-    if (ConsoleKeyPressed()) return;
-    SpeakText(said(item));
-  }
-}
-
-void blockCommand() {
-  SpeakText(said("Bloco"));
-  std::uint8_t key = ConsoleReadKey();
-  SpeechStop();
-  if (key == 0) ConsoleReadKey();
-  switch (key >= 'a' && key <= 'z' ? key - 32 : key) {
-    case 'I':
-      SpeakText(said("Início"));
-      block.first = ed.current;
-      break;
-    case 'F':
-      SpeakText(said("Fim"));
-      block.last = ed.current;
-      break;
-    case 'T':
-      SpeakText(said("Tudo marcado"));
-      block = {0, lastLine()};
-      break;
-    case 'D':
-      SpeakText(said("Desmarcar"));
-      block = {};
-      break;
-    case 'C':
-      SpeakText(said("Copiar"));
-      block = CopyBlockTo(text(), block, ed.current, false);
-      break;
-    case 'M':
-      SpeakText(said("Mover"));
-      block = CopyBlockTo(text(), block, ed.current, true);
-      break;
-    case 'G':
-      saveBlock();
-      break;
-    case 'L':
-      readBlock();
-      break;
-    default:
-      speakValidBlockLetters();
-      break;
-  }
-}
+// ---- Clipboard and draft -------------------------------------------------------------------
 
 void copyBlock() {
   if (BlockValid(text(), block)) ConsoleCopyText(BlockClipboardText(text(), block));
@@ -371,7 +218,7 @@ void paste() {
 
 void saveDraft() {
   if (ed.draft.empty()) {
-    const std::string name(TrimBlanks(askText(said("Arquivo a gravar: "))));
+    const std::string name(TrimBlanks(PromptText(promptPlace(), said("Arquivo a gravar: "))));
     ed.draft = name.empty() ? std::string(DefaultDraft) : name;
   }
   const bool saved = EditorWriteParagraphs(ed.draft, JoinParagraphs(text(), 0, lastLine()));
@@ -417,7 +264,7 @@ void executeExtended(std::uint8_t code) {
     case CtrlPageDown: ed.current = lastLine() + 1; ed.top = lastLine(); afterMoveDown(); break;
     case F7: deleteLine(); break;
     case CtrlF7: joinParagraphs(); break;
-    case F5: ed.search = UpperText(askText(said("Qual o texto a buscar: "))); searchForward(); break;
+    case F5: ed.search = UpperText(PromptText(promptPlace(), said("Qual o texto a buscar: "))); searchForward(); break;
     case CtrlF5: searchForward(); break;
     case F2: saveDraft(); break;
     case CtrlF2: ed.draft.clear(); saveDraft(); break;
@@ -435,12 +282,12 @@ void executeCharacter(std::uint8_t c) {
     case Enter: newLine(ed.current + 1); moveDown(); break;
     case CtrlEnter: splitLine(); break;
     case CtrlY: deleteLine(); break;
-    case CtrlB: blockCommand(); break;
+    case CtrlB: EditorBlockCommand(text(), ed.current, block, promptPlace()); break;
     case CtrlC: copyBlock(); break;
     case CtrlV: paste(); break;
     case Escape:
       FlushKeys();
-      ed.done = ed.noConfirm || askYes(said("Confirma fim da edição? "));
+      ed.done = ed.noConfirm || PromptYes(promptPlace(), said("Confirma fim da edição? "));
       break;
     default:
       SpeechBeep();
