@@ -30,6 +30,7 @@ Uint32 cachedFormat = 0;
 SDL_Rect dirty{0, 0, 0, 0};
 bool overlay = false;
 std::string openError;  // why the last ScreenOpen failed
+Window focusBefore = None;  // the X window that had the focus before ScreenTakeFocus
 // When the window's pixels were last shown, and the least time between two showings.
 Uint64 lastShown = 0;
 constexpr Uint64 FrameMs = 16;
@@ -361,6 +362,54 @@ void ScreenFlush() {
 
 void ScreenSetTitle(std::string_view title) {
   if (window != nullptr) SDL_SetWindowTitle(window, Utf8FromCp1252(title).c_str());
+}
+
+namespace {
+
+// The X display and window behind the SDL window; false on other video drivers.
+bool x11Window(Display*& display, Window& xWindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  display = info.info.x11.display;
+  xWindow = info.info.x11.window;
+  return true;
+}
+
+}  // namespace
+
+void ScreenNoteFocus() {
+  focusBefore = None;
+  // A connection of its own: the window (and SDL's connection) may not exist yet.
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  int revert = 0;
+  XGetInputFocus(display, &focusBefore, &revert);
+  XCloseDisplay(display);
+}
+
+void ScreenTakeFocus() {
+  if (window == nullptr) return;
+  SDL_RaiseWindow(window);
+  Display* display = nullptr;
+  Window xWindow = None;
+  if (!x11Window(display, xWindow)) return;
+  if (focusBefore == xWindow) focusBefore = None;
+  XSetInputFocus(display, xWindow, RevertToParent, CurrentTime);
+  XFlush(display);
+}
+
+void ScreenReturnFocus() {
+  Display* display = nullptr;
+  Window xWindow = None;
+  // PointerRoot (1) and None are no window to return to.
+  if (focusBefore == None || focusBefore == PointerRoot || !x11Window(display, xWindow)) return;
+  // The window may have gone meanwhile: an X error then is no reason to stop.
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XSetInputFocus(display, focusBefore, RevertToParent, CurrentTime);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  focusBefore = None;
 }
 
 int ScreenPixelWidth() {

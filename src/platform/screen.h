@@ -63,6 +63,14 @@ void ScreenPresent();
 void ScreenFlush();
 
 void ScreenSetTitle(std::string_view title);  // Windows-1252
+// Notes the desktop window that has the keyboard focus (the program that started this one);
+// called before the window opens, since showing it may move the focus already.
+void ScreenNoteFocus();
+// Brings the window to the front with the keyboard focus; ScreenReturnFocus hands the focus back
+// to the window noted, as a window manager does when a dialog closes. Both do nothing without an
+// open window on an X display or a window to return to.
+void ScreenTakeFocus();
+void ScreenReturnFocus();
 int ScreenPixelWidth();  // client area
 // The window's id on an X display (what the braille daemon knows it by); 0 without one.
 std::uint64_t ScreenWindowId();

@@ -146,6 +146,10 @@ constexpr std::array Catalogue{
     Entry{"FLQNOMEC", u8"Informe o nome do arquivo MP3 destino:"},
     Entry{"FLERRGRV", u8"Erro de gravação de arquivo."},
     Entry{"FLSEMAUD", u8"O folimo original não continha áudio."},
+    Entry{"FLERRLER", u8"Não consegui ler o arquivo do folimo."},
+    Entry{"FLSOMINV", u8"O som do folimo está danificado."},
+    Entry{"FLSEMPRG", u8"Não consegui iniciar o programa que toca o som."},
+    Entry{"FLJAEXIS", u8"Esse arquivo já existe. Substitui? "},
 };
 
 consteval bool keysAreUnique() {

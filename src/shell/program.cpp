@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "shell/browse.h"
 #include "shell/catalogue.h"
 #include "shell/compose_spoken.h"
 #include "shell/compose_text.h"
@@ -54,6 +55,7 @@ struct MenuCommand {
 constexpr MenuCommand MenuCommands[] = {
     {'R', [] { ComposeSpoken({}); }},
     {'T', [] { ComposeText({}); }},
+    {'F', BrowseMenu},
     {'M', MonitorMailbox},
     {'Q', ShowMessageCounts},
     {'C', ConfigMenu},

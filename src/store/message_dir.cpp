@@ -21,14 +21,16 @@ bool CreateMessageDirectory(std::string_view folder) {
   return !folder.empty() && !DirectoryExists(folder) && CreateDirectories(folder);
 }
 
-int CountFiles(std::string_view extension) {
-  int count = 0;
-  std::string pattern = extension == "*" ? std::string("*") : "*." + std::string(extension);
-  for (const std::string& name : ListFiles(pattern)) {
-    if (!isHidden(name) && FileExists(name)) ++count;
+std::vector<std::string> MessageFileNames(std::string_view extension) {
+  const std::string pattern = extension == "*" ? std::string("*") : "*." + std::string(extension);
+  std::vector<std::string> names;
+  for (std::string& name : ListFiles(pattern)) {
+    if (!isHidden(name) && FileExists(name)) names.push_back(std::move(name));
   }
-  return count;
+  return names;
 }
+
+int CountFiles(std::string_view extension) { return static_cast<int>(MessageFileNames(extension).size()); }
 
 std::string SafeFileStem(std::string_view text) {
   std::string stem;

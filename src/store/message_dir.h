@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr std::string_view PendingExtension = "CPR";
 constexpr std::string_view SentExtension = "ENV";
@@ -17,8 +18,11 @@ bool EnterMessageDirectory(std::string_view folder);
 // Creates the message directory (and the folders above it) when it does not exist yet: true
 // when this call created it, false when it existed already or cannot be made.
 bool CreateMessageDirectory(std::string_view folder);
-// Number of normal files (no folders, no hidden files) of the current directory matching
-// "*." + extension, case-insensitively; "*" counts every file.
+// The names of the normal files (no folders, no hidden files) of the current directory that
+// match "*." + extension, case-insensitively, in the order of the directory listing; "*" lists
+// every file.
+std::vector<std::string> MessageFileNames(std::string_view extension);
+// How many names MessageFileNames gives.
 int CountFiles(std::string_view extension);
 
 // A file name made from outside text (a subject, a destination) that stays inside the

@@ -23,6 +23,7 @@ for size in 48 128 256; do
 done
 [ -s "$prefix/share/icons/hicolor/scalable/apps/$id.svg" ] || e2e_fail "no scalable icon"
 [ -s "$prefix/share/tecora/kalimu/som/difones/DIFONES2.IND" ] || e2e_fail "the voice pack is not installed"
+[ -x "$prefix/share/tecora/kalimu/sonareta.exe" ] || e2e_fail "the media player is not where the program looks for it"
 e2e_start_x
 e2e_home
 export TECORA_AUDIO=instant

@@ -62,7 +62,7 @@ TEST_F(ProgramTest, RunProgramFailsWithoutStartingAnything) {
   EXPECT_EQ(RunProgram("\"" + echo.string(), "", "a.mp3", 1), 0);
   EXPECT_EQ(RunProgram("\"" + echo.string() + "\"", (home / "no such dir").string(), "", 1), 0);
   EXPECT_EQ(RunProgram((home / "nothing here").string(), "", "a.mp3", 1), 0);
-  EXPECT_EQ(RunProgram("c:\\kalimu\\sonareta.exe", "", "a.mp3", 1), 0);
+  EXPECT_EQ(RunProgram("c:\\kalimu\\nenhum.exe", "", "a.mp3", 1), 0);
   EXPECT_EQ(RunProgram("   ", "", "", 1), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(fs::exists(echo.string() + ".out"));

@@ -1,0 +1,153 @@
+// The browse flow's hot paths over a message directory of 10 000 received messages: opening the
+// list (F, T), moving in it, listing by person (every file's header read), and making a 4 MB voice
+// message's sound ready for the media player. SDL's dummy video driver and the instant sound
+// device; a throw-away home, so that no real settings or messages are touched.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "console/window.h"
+#include "mail/base64.h"
+#include "platform/audio_out.h"
+#include "platform/text.h"
+#include "shell/browse.h"
+#include "shell/message_sound.h"
+#include "shell/settings.h"
+#include "speech/speech.h"
+#include "store/message_dir.h"
+#include "store/message_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int MessageCount = 10000;
+const char* const People[] = {"Maria Lima", "Jo\xE3o Souza", "Ana Paula", "Pedro Alves"};
+
+fs::path folder;
+
+void writeMessage(const fs::path& file, const std::string& from, const std::string& sound) {
+  std::ofstream out(file, std::ios::binary);
+  out << "Return-Path: <x@example.org>\r\nMIME-Version: 1.0\r\nX-Mailer: Folimo v.1.0\r\n"
+         "Subject: =?iso-8859-1?B?Rm9saW1v?=\r\nFrom: "
+      << from << " <pessoa@example.org>\r\nTo: eu@example.org\r\n"
+      << "Content-Type: multipart/mixed; boundary=4242\r\n\r\n--4242\r\n"
+         "Content-Type: text/plain; charset=ISO-8859-1\r\n"
+         "Content-Transfer-Encoding: quoted-printable\r\n\r\nFolimo\r\n--4242\r\n"
+         "Content-Type: audio/mpeg; name=\"folimo.mp3\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n";
+  const std::string encoded = Base64EncodeText(sound);
+  for (std::size_t at = 0; at < encoded.size(); at += 64) out << encoded.substr(at, 64) << "\r\n";
+  out << "--4242--\r\n.\r\n";
+}
+
+void prepare() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  char home[] = "/tmp/bench_browse_XXXXXX";
+  if (mkdtemp(home) == nullptr) std::abort();
+  for (const char* name : {"TECORA_ROOT", "XDG_CONFIG_HOME", "TECORA_SYSDIR", "XDG_DATA_HOME"}) {
+    setenv(name, home, 1);
+  }
+  folder = fs::path(home) / "kalimu" / "folimos";
+  fs::create_directories(folder);
+  for (int i = 0; i < MessageCount; ++i) {
+    const std::string who = People[i % 4];
+    char name[80];
+    std::snprintf(name, sizeof name, " em %02d-%02d-2026 - %02d.%02d.REC", 1 + i % 28, 1 + i / 28 % 12,
+                  i / 336 % 24, i % 60);
+    writeMessage(folder / Utf8FromCp1252(who + std::to_string(i) + name), who, "som");
+  }
+  AudioOutUseInstant(true);
+  SpeechInit(3, "");
+  AccountSettings().messageDir = "c:\\kalimu\\folimos";
+  EnterMessageDirectory(AccountSettings().messageDir);
+}
+
+// Key waits of the list: the moves to make, then Esc; each wait notes the time.
+int movesLeft = 0;
+std::vector<std::chrono::steady_clock::time_point> waits;
+void nextKey() {
+  waits.push_back(std::chrono::steady_clock::now());
+  if (movesLeft-- > 0) {
+    ConsoleQueueKey(0);
+    ConsoleQueueKey(80);  // Down
+  } else {
+    ConsoleQueueKey(27);
+  }
+}
+
+void OpenListOf10000(benchmark::State& state) {
+  prepare();
+  ConsoleSetKeyWaitHook(nextKey);
+  for (auto _ : state) {
+    movesLeft = 0;
+    BrowseList(BrowseAll, {});
+  }
+  ConsoleSetKeyWaitHook(nullptr);
+}
+BENCHMARK(OpenListOf10000)->Unit(benchmark::kMillisecond);
+
+// Each move: the key taken, the list redrawn and the next name handed to the voice.
+void MoveInListOf10000(benchmark::State& state) {
+  prepare();
+  ConsoleSetKeyWaitHook(nextKey);
+  std::vector<double> times;
+  for (auto _ : state) {
+    movesLeft = 200;
+    waits.clear();
+    BrowseList(BrowseAll, {});
+    for (std::size_t i = 2; i < waits.size(); ++i) {
+      times.push_back(std::chrono::duration<double, std::milli>(waits[i] - waits[i - 1]).count());
+    }
+  }
+  ConsoleSetKeyWaitHook(nullptr);
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times[times.size() / 2];
+  state.counters["worst_ms"] = times.back();
+}
+BENCHMARK(MoveInListOf10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ListByPersonOf10000(benchmark::State& state) {
+  prepare();
+  ConsoleSetKeyWaitHook(nextKey);
+  for (auto _ : state) {
+    movesLeft = 0;
+    BrowseList(BrowseAll, "jo\xE3o");
+  }
+  ConsoleSetKeyWaitHook(nullptr);
+}
+BENCHMARK(ListByPersonOf10000)->Unit(benchmark::kMillisecond);
+
+// What Enter does before the media player starts: the 4 MB message read, its parts found and
+// the sound decoded into the temporary MP3.
+void PrepareSoundOf4MbMessage(benchmark::State& state) {
+  prepare();
+  std::string sound(3 * 1024 * 1024, '\0');
+  std::mt19937 random(7);
+  for (char& byte : sound) byte = static_cast<char>(random());
+  writeMessage(folder / "grande.LID", "Maria", sound);
+  const std::string target = (fs::temp_directory_path() / "bench_browse_sound.mp3").string();
+  for (auto _ : state) {
+    MessageLines lines;
+    LoadMessageLines("grande.LID", lines);
+    const MessageParts parts = FindParts(lines);
+    if (DecodeMessageSound(lines, parts, target) != SoundWrite::Written) state.SkipWithError("not written");
+  }
+  fs::remove(target);
+  fs::remove(folder / "grande.LID");
+}
+BENCHMARK(PrepareSoundOf4MbMessage)->Unit(benchmark::kMillisecond);
+
+}  // namespace

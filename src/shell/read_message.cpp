@@ -1,0 +1,118 @@
+#include "shell/read_message.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "console/keyboard.h"
+#include "console/suite_ini.h"
+#include "console/window.h"
+#include "mail/mime.h"
+#include "mail/smtp.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "shell/catalogue.h"
+#include "shell/message_sound.h"
+#include "shell/program.h"
+#include "speech/speech.h"
+#include "store/message_file.h"
+#include "texttools/paragraph_editor.h"
+
+namespace {
+
+constexpr std::string_view DefaultMediaProgram = "c:\\kalimu\\sonareta.exe";
+// The suite's own player also takes the sender's name after the file name; another player gets
+// the file name alone.
+constexpr std::string_view OwnPlayerName = "sonareta";
+constexpr int NormalShowMode = 1;
+constexpr int NoteTop = 21;
+constexpr int EditorTop = 7, EditorHeight = 14;
+
+bool isOwnPlayer(std::string_view program) {
+  std::string_view name = TrimBlanks(program);
+  if (!name.empty() && name.front() == '"') name = name.substr(1, name.find('"', 1) - 1);
+  const auto slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos) name = name.substr(slash + 1);
+  if (name.size() > 4 && EqualIgnoringCase(name.substr(name.size() - 4), ".exe")) {
+    name = name.substr(0, name.size() - 4);
+  }
+  return EqualIgnoringCase(name, OwnPlayerName);
+}
+
+// One command-line argument for RunProgram, which splits at blanks and groups in double quotes.
+std::string quotedArgument(std::string_view text) {
+  std::string argument(text);
+  argument.erase(std::remove(argument.begin(), argument.end(), '"'), argument.end());
+  return "\"" + argument + "\"";
+}
+
+void playSound(const MessageLines& lines, const MessageParts& parts) {
+  const std::string soundFile = MakeTempName("mp3");
+  switch (DecodeMessageSound(lines, parts, soundFile)) {
+    case SoundWrite::Written:
+      break;
+    case SoundWrite::Damaged:
+      SayMessage("FLSOMINV", 1);
+      return;
+    case SoundWrite::WriteFailed:
+      SayMessage("FLERRGRV", 1);
+      return;
+  }
+  const std::string program = MediaProgram();
+  std::string parameters = quotedArgument(NativePath(soundFile));
+  if (isOwnPlayer(program)) {
+    parameters += " " + quotedArgument(DisplayName(HeaderValue(lines, "From:")));
+  }
+  if (RunProgram(program, ".", parameters, NormalShowMode) == 0) {
+    SayMessage("FLSEMPRG", 1);
+  } else {
+    WaitProgramReturn();
+  }
+  RemoveFile(soundFile);
+}
+
+// The note in the bottom five rows, then a wait for the key that the list will discard.
+void readText(const MessageLines& lines, const MessageParts& parts) {
+  ConsoleSetWindow(1, NoteTop, ConsoleColumns, ConsoleRows);
+  for (const std::string& line : QuotedPrintableDecodeLines(TextPartLines(lines, parts))) {
+    SpeakWriteLn(line);
+  }
+  SpeechBeep();
+  SpeechBeep();
+  while (!ConsoleKeyPressed()) ConsoleWaitMessage();
+  ConsoleSetWindow(1, 1, ConsoleColumns, ConsoleRows);
+}
+
+}  // namespace
+
+std::string MediaProgram() {
+  std::string program(TrimBlanks(SuiteIniRead("FOLIMO", "TOCADOR")));
+  return program.empty() ? std::string(DefaultMediaProgram) : program;
+}
+
+void ListenMessage(std::string_view fileName) {
+  MessageLines lines;
+  if (!LoadMessageLines(fileName, lines)) {
+    SayMessage("FLERRLER", 1);
+    return;
+  }
+  const MessageParts parts = FindParts(lines);
+  if (parts.audio >= 0) playSound(lines, parts);
+  if (parts.text >= 0) readText(lines, parts);
+  if (IsUnreadMessage(fileName)) MarkMessageRead(fileName);
+}
+
+void ViewMessageText(std::string_view fileName) {
+  MessageLines lines;
+  if (!LoadMessageLines(fileName, lines)) {
+    SayMessage("FLERRLER", 1);
+    return;
+  }
+  const MessageParts parts = FindParts(lines);
+  if (parts.text >= 0) {
+    std::vector<std::string> text = QuotedPrintableDecodeLines(TextPartLines(lines, parts));
+    SayMessage("FLFEDESC", 1);
+    while (SpeechBusy()) ConsoleDelay(10);
+    EditParagraphsFramed(text, false, true, false, 1, EditorTop, ConsoleColumns, EditorHeight);
+  }
+  if (IsUnreadMessage(fileName)) MarkMessageRead(fileName);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// One message file read back: its lines, the two MIME parts the program writes (the text and
+// the audio), header values, who it is from or to, and the read mark. Nothing here speaks; file
+// names are relative to the current directory (the message directory) unless they hold a path.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+using MessageLines = std::vector<std::string>;
+
+// The file's lines without their line ends (CR LF or LF). False, with lines empty, when the file
+// cannot be read.
+bool LoadMessageLines(std::string_view fileName, MessageLines& lines);
+
+// Where the parts of a loaded message begin: the index of the first body line of the text part
+// and of the audio part (-1 when absent; the line count when the part has a header but no body),
+// and the delimiter line ("--" + boundary) that precedes them (empty when no part was found).
+struct MessageParts {
+  int text = -1;
+  int audio = -1;
+  std::string delimiter;
+};
+// Finds the parts by their "Content-Type: text/plain;" and "Content-Type: audio/" lines
+// (case-sensitive, at the very start of the line).
+MessageParts FindParts(const MessageLines& lines);
+// The raw lines of the text part, up to the delimiter or the closing delimiter (delimiter + "--")
+// or the end of the file; empty when there is no text part.
+MessageLines TextPartLines(const MessageLines& lines, const MessageParts& parts);
+// The base64 lines of the audio part: from its first body line up to the first line that begins
+// with "--"; the end-of-retrieval line "." of a received file that lost its closing delimiter
+// is not part of them. Empty when there is no audio part.
+MessageLines AudioPartLines(const MessageLines& lines, const MessageParts& parts);
+
+// The rest of the first line of the whole list that begins with name (compared in upper case),
+// trimmed; empty when no line does.
+std::string HeaderValue(const MessageLines& lines, std::string_view name);
+// Whether the file's header (its lines up to the first empty line) has a line beginning with
+// "FROM:" that holds the text after its fifth character, or with "TO:" that holds it after its
+// third, all compared in upper case with the text trimmed. A file that cannot be read does not
+// match.
+bool MatchesPerson(std::string_view fileName, std::string_view text);
+
+// Whether the name ends in "REC" (a received message not yet read).
+bool IsUnreadMessage(std::string_view fileName);
+// A received message becomes read: a name ending in "REC" gets "LID" in its place (a rename). No
+// other name changes; false when the rename failed (the file keeps its name).
+bool MarkMessageRead(std::string_view fileName);

@@ -1,0 +1,158 @@
+#include "store/message_file.h"
+
+#include "store/message_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../platform/scratch_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A sent message as the program writes it: envelope, header, text part, audio part.
+const MessageLines SentMessage = {
+    "MAIL FROM:<ana@example.org>",                           // 0
+    "RCPT TO:<bia@example.org>",                             // 1
+    "DATA",                                                  // 2
+    "MIME-Version: 1.0",                                     // 3
+    "X-Mailer: Folimo v.1.0",                                // 4
+    "From: Ana <ana@example.org>",                           // 5
+    "To: Bia Souza <bia@example.org>",                       // 6
+    "Content-Type: multipart/mixed; boundary=123",           // 7
+    "",                                                      // 8
+    "--123",                                                 // 9
+    "Content-Type: text/plain; charset=ISO-8859-1",          // 10
+    "Content-Transfer-Encoding: quoted-printable",           // 11
+    "",                                                      // 12
+    "Folimo de Ana em 05/01/2026 - 09:05",                   // 13
+    "Ol=E1, tudo bem?",                                      // 14
+    "--123",                                                 // 15
+    "Content-Type: audio/mpeg; name=\"folimo.mp3\"",         // 16
+    "Content-Disposition: attachment; filename=\"folimo.mp3\"",
+    "Content-Transfer-Encoding: base64",                     // 18
+    "",                                                      // 19
+    "AAEC",                                                  // 20
+    "AwQ=",                                                  // 21
+    "--123--"};                                              // 22
+
+TEST(FindParts, FindsBothPartsOfAMessageAndTheirDelimiter) {
+  const MessageParts parts = FindParts(SentMessage);
+  EXPECT_EQ(parts.text, 13);
+  EXPECT_EQ(parts.audio, 20);
+  EXPECT_EQ(parts.delimiter, "--123");
+  EXPECT_EQ(TextPartLines(SentMessage, parts),
+            (MessageLines{"Folimo de Ana em 05/01/2026 - 09:05", "Ol=E1, tudo bem?"}));
+  EXPECT_EQ(AudioPartLines(SentMessage, parts), (MessageLines{"AAEC", "AwQ="}));
+}
+
+TEST(FindParts, MissingPartsAndTruncatedOnes) {
+  // Text only, ended by the closing delimiter.
+  MessageLines textOnly(SentMessage.begin(), SentMessage.begin() + 15);
+  textOnly.push_back("--123--");
+  MessageParts parts = FindParts(textOnly);
+  EXPECT_EQ(parts.text, 13);
+  EXPECT_EQ(parts.audio, -1);
+  EXPECT_EQ(TextPartLines(textOnly, parts).size(), 2u);
+  EXPECT_TRUE(AudioPartLines(textOnly, parts).empty());
+
+  // Neither part: a plain file.
+  parts = FindParts({"just", "some", "", "text"});
+  EXPECT_EQ(parts.text, -1);
+  EXPECT_EQ(parts.audio, -1);
+  EXPECT_TRUE(TextPartLines({"x"}, parts).empty());
+
+  // A received message cut inside its audio part: no closing delimiter, the end-of-retrieval
+  // line is not sound.
+  MessageLines cut(SentMessage.begin() + 3, SentMessage.begin() + 21);
+  cut.push_back(".");
+  parts = FindParts(cut);
+  EXPECT_EQ(parts.audio, 17);
+  EXPECT_EQ(AudioPartLines(cut, parts), MessageLines{"AAEC"});
+
+  // A part header that never ends has an empty body at the end of the file.
+  parts = FindParts({"--b", "Content-Type: audio/mpeg", "Content-Transfer-Encoding: base64"});
+  EXPECT_EQ(parts.audio, 3);
+  EXPECT_TRUE(AudioPartLines({"--b", "Content-Type: audio/mpeg", "x"}, parts).empty());
+}
+
+TEST(FindParts, TypesAreCaseSensitiveAndAtTheStartOfTheLine) {
+  const MessageParts parts = FindParts({"--b", "content-type: text/plain; charset=x", "", "a",
+                                        "--b", " Content-Type: audio/mpeg", "", "b"});
+  EXPECT_EQ(parts.text, -1);
+  EXPECT_EQ(parts.audio, -1);
+}
+
+TEST(HeaderValue, FirstLineBeginningWithTheNameInAnyCaseTrimmed) {
+  const MessageLines lines = {"MAIL FROM:<x@y>", "from:   Ana <ana@example.org>  ",
+                              "Reply-To: ana.casa@example.org", "From: second"};
+  EXPECT_EQ(HeaderValue(lines, "From:"), "Ana <ana@example.org>");
+  EXPECT_EQ(HeaderValue(lines, "Reply-to:"), "ana.casa@example.org");
+  EXPECT_EQ(HeaderValue(lines, "Cc:"), "");
+  EXPECT_EQ(HeaderValue({}, "From:"), "");
+}
+
+class MessageFileTest : public ScratchHome {};
+
+TEST_F(MessageFileTest, MatchesPersonLooksAtTheFromAndToLinesOfTheHeaderInAnyCase) {
+  writeFile(home / "a.ENV", "MAIL FROM:<ana@example.org>\r\nRCPT TO:<bia@example.org>\r\nDATA\r\n"
+                            "From: Ana <ana@example.org>\r\nTo: Bia Souza <bia@example.org>\r\n"
+                            "\r\nFrom: Carlos in the body\r\n");
+  writeFile(home / "b.REC", "Subject: x\nFrom: Jo\xE3o <joao@example.org>\nTo: ana@example.org\n\n");
+  const struct {
+    const char* file;
+    const char* text;
+    bool match;
+  } cases[] = {
+      {"a.ENV", "ana", true},       {"a.ENV", "  SOUZA ", true},   {"a.ENV", "bIa@", true},
+      {"a.ENV", "carlos", false},   // after the header
+      {"a.ENV", "ROM", false},      // inside "FROM:" itself
+      {"b.REC", "JO\xC3O", true},   // accented letters in either case
+      {"b.REC", "ana@example", true},
+      {"b.REC", "pedro", false},    {"missing.REC", "ana", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesPerson(c.file, c.text), c.match) << c.file << " " << c.text;
+}
+
+TEST_F(MessageFileTest, LoadsLinesWithEitherLineEnd) {
+  writeFile(home / "m.REC", "one\r\ntwo\nthree\r\n\r\nlast");
+  MessageLines lines;
+  ASSERT_TRUE(LoadMessageLines("m.REC", lines));
+  EXPECT_EQ(lines, (MessageLines{"one", "two", "three", "", "last"}));
+  EXPECT_FALSE(LoadMessageLines("none.REC", lines));
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(MessageFileTest, OnlyAReceivedUnreadMessageGetsTheReadMark) {
+  for (const char* name : {"Ana em 05-01-2026 - 09.05.REC", "b.LID", "c.ENV", "d.mp3"}) {
+    writeFile(home / name, "x");
+  }
+  EXPECT_TRUE(MarkMessageRead("Ana em 05-01-2026 - 09.05.REC"));
+  EXPECT_TRUE(fs::exists(home / "Ana em 05-01-2026 - 09.05.LID"));
+  EXPECT_FALSE(fs::exists(home / "Ana em 05-01-2026 - 09.05.REC"));
+  for (const char* name : {"b.LID", "c.ENV", "d.mp3"}) {
+    EXPECT_FALSE(MarkMessageRead(name)) << name;
+    EXPECT_TRUE(fs::exists(home / name)) << name;
+  }
+  EXPECT_FALSE(MarkMessageRead("gone.REC"));  // the rename fails: nothing else happens
+}
+
+TEST_F(MessageFileTest, ListsNormalFilesOfAKindIncludingRetriedSentOnes) {
+  for (const char* name : {"a.ENV", "b.CPR.ENV", "c.env", "d.CPR", "e.REC", ".f.ENV"}) {
+    writeFile(home / name, "x");
+  }
+  fs::create_directories(home / "g.ENV");
+  auto sorted = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(sorted(MessageFileNames("ENV")), (std::vector<std::string>{"a.ENV", "b.CPR.ENV", "c.env"}));
+  EXPECT_EQ(sorted(MessageFileNames("*")).size(), 5u);
+}
+
+}  // namespace
