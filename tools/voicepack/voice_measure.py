@@ -2,7 +2,8 @@
 """Measures how connected a voice sounds, side by side with espeak-ng pt-br on the same sentences.
 
 Each sentence is rendered by our voice and by espeak-ng, the latter converted to our voice's
-format (rate, sample size, mono; no dither), and both renderings are measured alike:
+format (rate, sample size, mono; no dither) and, for the built-in voice, given the names of the
+punctuation marks that voice reads aloud. Both renderings are measured alike:
 
   span      speech span: from the first to the last 10 ms frame within 40 dB of the loudest one.
   runs      voiced runs: runs of two or more consecutive voiced frames of a pitch tracker that
@@ -48,11 +49,29 @@ SENTENCES = [
     "Amanhã vamos viajar cedo para o interior de Minas Gerais.",
 ]
 
-# Program that renders, and the sox format of its output.
+# Program that renders, the sox format of its output, and whether it names punctuation.
 VOICES = {
-    "builtin": ("voicecheck", ["-r", "11025", "-b", "8", "-e", "unsigned-integer", "-c", "1"]),
-    "doral": ("doralcheck", ["-r", "16000", "-b", "16", "-e", "signed-integer", "-c", "1"]),
+    "builtin": ("voicecheck", ["-r", "11025", "-b", "8", "-e", "unsigned-integer", "-c", "1"], True),
+    "doral": ("doralcheck", ["-r", "16000", "-b", "16", "-e", "signed-integer", "-c", "1"], False),
 }
+
+# The built-in voice reads a text's punctuation by name (the recorded signs), then pauses:
+# espeak-ng is given the same words, so that both say the same thing.
+PUNCTUATION_NAMES = {",": "vírgula", ".": "ponto", ";": "ponto e vírgula", ":": "dois pontos",
+                     "?": "interrogação", "!": "exclamação", "(": "abre parênteses", ")": "fecha parênteses"}
+
+
+def with_punctuation_named(sentence):
+    said = ""
+    for i, c in enumerate(sentence):
+        name = PUNCTUATION_NAMES.get(c)
+        if name is None:
+            said += c
+        elif sentence[i - 1 : i].isdigit() and sentence[i + 1 : i + 2].isdigit():
+            said += f" {name} "
+        else:
+            said += f" {name}{c}"
+    return said
 
 
 def read_wav(path):
@@ -237,7 +256,7 @@ def main():
     ours_files = render(args.voice, args.build, ours_folder, sentences)
     if len(ours_files) != len(sentences):
         sys.exit(f"voice_measure: {VOICES[args.voice][0]} rendered {len(ours_files)} of {len(sentences)} sentences")
-    sox_format = VOICES[args.voice][1]
+    _, sox_format, names_punctuation = VOICES[args.voice]
 
     print(f"Voice {args.voice} against espeak-ng pt-br, both at {' '.join(sox_format)}")
     print(f"{'':3}{'span s':>14}{'voiced runs':>14}{'restarts':>12}{'bursts':>12}{'MCD':>7}")
@@ -246,12 +265,13 @@ def main():
     distortions, reference = [], []
     for number, (sentence, ours_file) in enumerate(zip(sentences, ours_files), 1):
         peer_file = os.path.join(peer_folder, f"frase{number}.wav")
-        espeak(sentence, peer_file, sox_format)
+        peer_text = with_punctuation_named(sentence) if names_punctuation else sentence
+        espeak(peer_text, peer_file, sox_format)
         ours, peer = measure(ours_file), measure(peer_file)
         mcd = distortion(ours["cepstra"], peer["cepstra"])
         distortions.append(mcd)
         fast_file = os.path.join(peer_folder, f"frase{number}.fast.wav")
-        espeak(sentence, fast_file, sox_format, speed=200)
+        espeak(peer_text, fast_file, sox_format, speed=200)
         reference.append(distortion(measure(fast_file)["cepstra"], peer["cepstra"]))
         for key in totals:
             totals[key][0] += ours[key]
