@@ -97,10 +97,12 @@ void grainExtent(const DiphoneEntry& diphone, std::uint32_t markIndex, long& lef
 }
 
 // Adds one Hann-windowed grain of the diphone, source samples [position - left, position +
-// right), centred at output time centre.
-void addGrain(const DiphoneEntry& diphone, long position, long left, long right, long long centre, long step) {
+// right), centred at output time centre, at weight times the source's loudness.
+void addGrain(const DiphoneEntry& diphone, long position, long left, long right, long long centre, long step,
+              float weight) {
   // Grains overlap more when the pitch rises; keep the loudness of the source.
-  const float gain = static_cast<float>(std::min(1.0, 2.0 * static_cast<double>(step) / static_cast<double>(left + right)));
+  const float gain =
+      weight * static_cast<float>(std::min(1.0, 2.0 * static_cast<double>(step) / static_cast<double>(left + right)));
   const std::int16_t* source = database->samples.data() + diphone.firstSample;
   const long count = static_cast<long>(diphone.sampleCount);
   const auto& window = rising();
@@ -126,24 +128,55 @@ std::uint32_t nearestMark(const DiphoneEntry& diphone, double position) {
                                                                                                      : after - marks);
 }
 
-// Fills output times [begin, end) from the source stretch [from, to) of the diphone; a missing
-// diphone or an empty stretch leaves silence.
-void renderStretch(const DiphoneEntry* diphone, std::uint32_t from, std::uint32_t to, long long begin, long long end) {
-  growOla(end);
-  if (!diphone || to <= from || diphone->markCount == 0) {
-    nextMark = std::max(nextMark, end);
-    return;
+// Half a phoneme: the source stretch [from, to) of a diphone laid over output times
+// [begin, end). Times outside map on into the diphone's margins.
+struct Half {
+  const DiphoneEntry* diphone = nullptr;
+  std::uint32_t from = 0, to = 0;
+  long long begin = 0, end = 0;
+
+  bool sounds() const { return diphone && to > from && end > begin && diphone->markCount > 0; }
+  double sourceAt(long long time) const {
+    return from + static_cast<double>(time - begin) * static_cast<double>(to - from) / static_cast<double>(end - begin);
   }
-  const double scale = static_cast<double>(to - from) / static_cast<double>(end - begin);
-  while (nextMark < end) {
-    const double source = from + static_cast<double>(std::max(nextMark, begin) - begin) * scale;
-    const std::uint32_t index = nearestMark(*diphone, source);
-    const PitchMark& mark = database->marks[diphone->firstMark + index];
+};
+
+// Fills the output times of a phoneme from its two halves; a missing diphone or an empty
+// stretch leaves silence. Around the join in the phoneme's middle, one period either side, the
+// voiced grains of both diphones are cross-faded: the two were cut from different carriers,
+// and a hard switch would break the waveform and the spectrum in the middle of a vowel.
+void renderPhone(const Half& first, const Half& second) {
+  const long long join = second.begin;
+  growOla(second.end);
+  while (nextMark < second.end) {
+    const long long time = nextMark;
+    const bool inFirst = time < join;
+    const Half& own = inFirst ? first : second;
+    const Half& other = inFirst ? second : first;
+    if (!own.sounds()) {
+      nextMark = inFirst ? join : second.end;
+      continue;
+    }
+    const double source = own.sourceAt(std::max(time, own.begin));
+    const std::uint32_t index = nearestMark(*own.diphone, source);
+    const PitchMark& mark = database->marks[own.diphone->firstMark + index];
     long left, right;
-    grainExtent(*diphone, index, left, right);
+    grainExtent(*own.diphone, index, left, right);
     if (mark.voiced) {
-      const long step = std::clamp(std::lround(rate / pitchAt(nextMark)), MinHalfGrain, 2 * MaxHalfGrain);
-      addGrain(*diphone, static_cast<long>(mark.position), left, right, nextMark, step);
+      const long step = std::clamp(std::lround(rate / pitchAt(time)), MinHalfGrain, 2 * MaxHalfGrain);
+      float weight = 1.0f;
+      if (other.sounds() && std::llabs(time - join) < step) {
+        const std::uint32_t otherIndex = nearestMark(*other.diphone, other.sourceAt(time));
+        const PitchMark& otherMark = database->marks[other.diphone->firstMark + otherIndex];
+        if (otherMark.voiced) {
+          const float secondShare = static_cast<float>(0.5 + static_cast<double>(time - join) / (2.0 * static_cast<double>(step)));
+          weight = inFirst ? 1.0f - secondShare : secondShare;
+          long otherLeft, otherRight;
+          grainExtent(*other.diphone, otherIndex, otherLeft, otherRight);
+          addGrain(*other.diphone, static_cast<long>(otherMark.position), otherLeft, otherRight, time, step, 1.0f - weight);
+        }
+      }
+      addGrain(*own.diphone, static_cast<long>(mark.position), left, right, time, step, weight);
       nextMark += step;
     } else {
       // Unvoiced: the source's own spacing, so nothing but the length changes. The grain is
@@ -152,7 +185,7 @@ void renderStretch(const DiphoneEntry* diphone, std::uint32_t from, std::uint32_
       const long step = std::max(MinHalfGrain, (left + right) / 2);
       noiseState = noiseState * 1103515245u + 12345u;
       const long jitter = static_cast<long>((noiseState >> 16) % static_cast<std::uint32_t>(step)) - step / 2;
-      addGrain(*diphone, std::lround(source) + jitter, step, step, nextMark, step);
+      addGrain(*own.diphone, std::lround(source) + jitter, step, step, time, step, 1.0f);
       nextMark += step;
     }
   }
@@ -166,10 +199,9 @@ void renderPending(const std::string& nextName) {
   const double lengthAfter = after ? after->boundary - after->begin : 0;
   const double share = lengthBefore + lengthAfter > 0 ? lengthBefore / (lengthBefore + lengthAfter) : 0.5;
   const long long middle = p.start + std::llround(static_cast<double>(p.end - p.start) * share);
-  if (before) renderStretch(before, before->boundary, before->end, p.start, middle);
-  else renderStretch(nullptr, 0, 0, p.start, middle);
-  if (after) renderStretch(after, after->begin, after->boundary, middle, p.end);
-  else renderStretch(nullptr, 0, 0, middle, p.end);
+  Half first{before, before ? before->boundary : 0, before ? before->end : 0, p.start, middle};
+  Half second{after, after ? after->begin : 0, after ? after->boundary : 0, middle, p.end};
+  renderPhone(first, second);
   // Later grains reach back at most half a grain.
   finalise(p.end - MaxHalfGrain);
   while (anchors.size() > 1 && anchors[1].time <= p.end) anchors.pop_front();

@@ -3,7 +3,8 @@
 // made of the second half of the diphone that joins it to the phoneme before and the first
 // half of the diphone that joins it to the phoneme after, stretched to the phoneme's duration
 // and set to the score's pitch by pitch-synchronous overlap-add around the diphones' pitch
-// marks (unvoiced stretches keep their own mark spacing, so only their length changes).
+// marks (unvoiced stretches keep their own mark spacing, so only their length changes); the
+// voiced grains of the two halves are cross-faded over a period either side of their join.
 // A phoneme is rendered once the next one is known; the stream starts and ends in "_".
 
 #include <cstddef>

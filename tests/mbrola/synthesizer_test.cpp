@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -74,6 +75,31 @@ TEST_F(Synthesizer, PitchFollowsAContourBetweenPoints) {
   // Without pitch points the carrier's pitch is kept.
   const std::vector<std::int16_t> flat = speak("_ 50\na 400\n_ 50\n");
   EXPECT_NEAR(MeasurePitch(flat, at(150), at(350), Rate), TestVoicePitch, 5);
+}
+
+// The two halves of a vowel come from different diphones; where one is four times as loud as
+// the other, the loudness passes through the levels between them instead of jumping.
+TEST_F(Synthesizer, AVowelsTwoHalvesAreCrossFadedAtTheirJoin) {
+  DiphoneDatabase voice = TestVoice();
+  const DiphoneEntry* quiet = DatabaseFind(voice, "_", "a");
+  ASSERT_NE(quiet, nullptr);
+  for (std::uint32_t i = quiet->boundary; i < quiet->sampleCount; ++i) voice.samples[quiet->firstSample + i] /= 4;
+  const std::string path = (folder / "uneven.db").string();
+  ASSERT_TRUE(DatabaseWrite(path, voice));
+  close_MBR();
+  ASSERT_EQ(init_MBR(path.c_str()), 0);
+  // The join lies in the middle of the vowel, at 150 ms.
+  const std::vector<std::int16_t> sound = speak("_ 50\na 200 0 100 100 100\n_ 50\n");
+  std::vector<int> peaks;  // of each period from 100 to 200 ms
+  for (std::size_t start = at(100); start < at(200); start += at(10)) {
+    int peak = 0;
+    for (std::size_t i = start; i < start + at(10); ++i) peak = std::max(peak, std::abs(static_cast<int>(sound[i])));
+    peaks.push_back(peak);
+  }
+  const int loud = *std::max_element(peaks.begin(), peaks.end());
+  EXPECT_NEAR(peaks.front(), loud / 4, loud / 10);
+  EXPECT_TRUE(std::any_of(peaks.begin(), peaks.end(), [&](int p) { return p > loud * 2 / 5 && p < loud * 17 / 20; }))
+      << "no period between the quiet and the loud half";
 }
 
 TEST_F(Synthesizer, NoiseIsStretchedAndPausesAreSilent) {

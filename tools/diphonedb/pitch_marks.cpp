@@ -69,7 +69,11 @@ MarkedCarrier PlacePitchMarks(const std::vector<std::int16_t>& x, double expecte
   const LagRange lags = expectedPitch > 0 ? LagRange{std::lround(Rate / (expectedPitch * 1.25)), std::lround(Rate / (expectedPitch * 0.8))}
                                           : LagRange{ShortestPeriod, LongestPeriod};
   std::vector<long> periods;
-  for (long start = 0; start < n; start += Hop) periods.push_back(framePeriod(x, std::max(0L, start - Window / 2), lags));
+  // Frames near the ends are judged on the nearest window that fits whole: the end of a diphone
+  // is the steady middle of its second phoneme, not the start of a pause.
+  const long lastStart = std::max(0L, n - Window - lags.longest);
+  for (long start = 0; start < n; start += Hop)
+    periods.push_back(framePeriod(x, std::clamp(start - Window / 2, 0L, lastStart), lags));
   MarkedCarrier result;
   for (long period : periods)
     if (period) result.voicedPitch.push_back(static_cast<double>(Rate) / period);
