@@ -146,7 +146,8 @@ bool sendSpoken(const Setting& s, const std::string& mp3) {
   return true;
 }
 
-// Runs the path from Enter to sent; encodeAfterEnter gives the MP3's name, or empty on failure.
+// Runs the path from Enter to sent; encodeAfterEnter marks the Enter (wall clock and processor
+// time) and gives the MP3's name, or empty on failure.
 template <typename EncodeAfterEnter>
 void fromEnterToSent(benchmark::State& state, EncodeAfterEnter encodeAfterEnter) {
   Setting& s = setting();
@@ -157,14 +158,14 @@ void fromEnterToSent(benchmark::State& state, EncodeAfterEnter encodeAfterEnter)
   double encoding = 0, sending = 0, cpu = 0;
   for (auto _ : state) {
     double cpuBefore = 0;
-    const auto start = Clock::now();
-    const std::string mp3 = encodeAfterEnter(state, cpuBefore);
+    Clock::time_point enter;
+    const std::string mp3 = encodeAfterEnter(state, enter, cpuBefore);
     if (mp3.empty()) {
       state.SkipWithError("the encoding failed");
       break;
     }
     cpu += cpuSeconds(RUSAGE_SELF) - cpuBefore;
-    encoding += since(start);
+    encoding += since(enter);
     const auto sendStart = Clock::now();
     if (!sendSpoken(s, mp3)) {
       state.SkipWithError("the message was not sent");
@@ -179,7 +180,8 @@ void fromEnterToSent(benchmark::State& state, EncodeAfterEnter encodeAfterEnter)
 }
 
 void EncodedAfterTheRecording(benchmark::State& state) {
-  fromEnterToSent(state, [](benchmark::State&, double& cpuBefore) {
+  fromEnterToSent(state, [](benchmark::State&, Clock::time_point& enter, double& cpuBefore) {
+    enter = Clock::now();
     cpuBefore = cpuSeconds(RUSAGE_SELF);
     const std::string mp3 = MakeTempName("MP3");
     return Mp3Encode(setting().wav, mp3, 56) == Mp3Ok ? mp3 : std::string();
@@ -187,7 +189,7 @@ void EncodedAfterTheRecording(benchmark::State& state) {
 }
 
 void EncodedDuringTheRecording(benchmark::State& state) {
-  fromEnterToSent(state, [](benchmark::State& state, double& cpuBefore) {
+  fromEnterToSent(state, [](benchmark::State& state, Clock::time_point& enter, double& cpuBefore) {
     const Setting& s = setting();
     const std::size_t total = s.samples.size() * 2;
     const std::size_t lastRing = total - RingBuffers * BufferBytes;
@@ -198,6 +200,7 @@ void EncodedDuringTheRecording(benchmark::State& state) {
       Mp3LiveAdd(recordingBytes(s, offset), std::min(BufferBytes, lastRing - offset));
     }
     state.ResumeTiming();
+    enter = Clock::now();
     cpuBefore = cpuSeconds(RUSAGE_SELF);
     for (std::size_t offset = lastRing; offset < total; offset += BufferBytes) {
       Mp3LiveAdd(recordingBytes(s, offset), std::min(BufferBytes, total - offset));
