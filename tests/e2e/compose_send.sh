@@ -1,8 +1,8 @@
 #!/bin/sh
 # A new user's first messages, in a real X window, against the real SMTP server of the mail tests
 # (aiosmtpd on loopback): the account configured with C; T to an address typed at the prompt with
-# a two-line note; R with the microphone (SDL's disk capture driver reading a tone in real time),
-# listened back, a note added. What the server received is read with Python's email package and
+# a two-line note, the prompt and the note read back through screen review; R with the
+# microphone (SDL's disk capture driver reading a tone in real time), listened back, a note added. What the server received is read with Python's email package and
 # the MP3 with sox. "Folimo enviado." is heard through the speaker (SDL's disk output): its
 # recording, a marked sound placed in the program's sound folder, is played once per message.
 . "$(dirname "$0")/e2e.sh"
@@ -135,6 +135,10 @@ wait_delivered() {
 e2e_keys t
 ready
 e2e_type "maria@example.test"
+ready
+screen=$(e2e_screen ready)
+e2e_expect_line "$screen" "Informe o email do destinatário ou use as setas:"
+e2e_expect_line "$screen" "maria@example.test"
 e2e_keys Return
 ready
 e2e_type "Primeira linha da nota"
@@ -142,6 +146,11 @@ e2e_keys Return
 ready
 e2e_type "Segunda linha"
 ready
+screen=$(e2e_screen ready)
+for line in "Digite o texto a enviar" "Ao final tecle ESC" "------------------------------------------------------------------------------" \
+  "Primeira linha da nota" "Segunda linha"; do
+  e2e_expect_line "$screen" "$line"
+done
 e2e_keys Escape
 ready
 e2e_keys s
