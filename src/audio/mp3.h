@@ -40,6 +40,7 @@ void Mp3LiveAdd(const std::uint8_t* bytes, std::size_t count);
 // begin (the file then keeps every whole frame written before it), the failed begin's code, or
 // Mp3StreamBadHandle when nothing was begun.
 int Mp3LiveEnd();
+
 // Loads the encoder library and resolves its entry points; true when available.
 bool Mp3EncoderLoad(std::string_view libraryFile = Mp3LibraryFile);
 bool Mp3EncoderAvailable();
