@@ -2,10 +2,19 @@
 // recording (22050 Hz, 16-bit mono) encoded to MP3 at 56 kbit/s, the pending file written with
 // the base64 attachment, the message sent to the loopback SMTP server of the mail tests (aiosmtpd,
 // started here) and marked sent. The questions between those steps wait for the user and are
-// not counted. Counters: "encode_s" and "send_s", wall seconds of the two parts.
+// not counted. Counters: "encode_s" and "send_s", wall seconds of the two parts; "cpu_s",
+// processor seconds of the encoding (ours: this process; lame: its process).
+//   EncodedAfterTheRecording   the whole WAV encoded after Enter (Mp3Encode)
+//   EncodedDuringTheRecording  the recorder's 8192-byte buffers handed to the encoder as they
+//                              fill (Mp3LiveAdd, as the recorder's sink does): all but the last
+//                              ring of 8 before Enter, untimed; after Enter the last ring (the
+//                              most one poll collects), the last frames and the sending
+//   LameCommandLine            the lame command line on the same WAV with the same settings
+//   OneRecordingBuffer         one buffer's encoding: the work each poll adds while recording
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Rate = 22050;
 constexpr int Seconds = 600;
+constexpr std::size_t BufferBytes = 8192, RingBuffers = 8;
 
 // The scratch home, the recording and the loopback server, made once.
 struct Setting {
@@ -68,9 +78,9 @@ struct Setting {
   }
 
   // A voiced tone rising and falling in syllables, with some hiss.
-  void writeRecording() const {
+  void writeRecording() {
     const std::size_t count = static_cast<std::size_t>(Rate) * Seconds;
-    std::vector<std::int16_t> samples(count);
+    samples.resize(count);
     std::mt19937 noise(3);
     std::normal_distribution<double> hiss(0, 300);
     for (std::size_t i = 0; i < count; ++i) {
@@ -84,6 +94,8 @@ struct Setting {
     out.write(reinterpret_cast<const char*>(header), WavHeaderSize);
     out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(count * 2));
   }
+
+  std::vector<std::int16_t> samples;
 
   void startServer() {
     const fs::path script = fs::path(__FILE__).parent_path().parent_path() / "tests" / "peers" / "smtp_peer.py";
@@ -114,36 +126,123 @@ Setting& setting() {
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void TenMinuteSpokenMessageFromEnterToSent(benchmark::State& state) {
+double cpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+const std::uint8_t* recordingBytes(const Setting& s, std::size_t offset) {
+  return reinterpret_cast<const std::uint8_t*>(s.samples.data()) + offset;
+}
+
+// The pending file written, sent and marked sent; false when the server did not take it.
+bool sendSpoken(const Setting& s, const std::string& mp3) {
+  const std::string pending = ComposeMessageFile("", mp3, "maria@example.test", s.account);
+  RemoveFile(mp3);
+  if (pending.empty() || SendMessageFile(pending, s.account) != SmtpSendResult::Sent) return false;
+  RenameFile(pending, pending + ".ENV");
+  return true;
+}
+
+// Runs the path from Enter to sent; encodeAfterEnter marks the Enter (wall clock and processor
+// time) and gives the MP3's name, or empty on failure.
+template <typename EncodeAfterEnter>
+void fromEnterToSent(benchmark::State& state, EncodeAfterEnter encodeAfterEnter) {
   Setting& s = setting();
   if (!s.problem.empty()) {
     state.SkipWithError(s.problem.c_str());
     return;
   }
-  double encoding = 0, sending = 0;
+  double encoding = 0, sending = 0, cpu = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    const std::string mp3 = MakeTempName("MP3");
-    if (Mp3Encode(s.wav, mp3, 56) != Mp3Ok) {
-      state.SkipWithError("Mp3Encode failed");
+    double cpuBefore = 0;
+    Clock::time_point enter;
+    const std::string mp3 = encodeAfterEnter(state, enter, cpuBefore);
+    if (mp3.empty()) {
+      state.SkipWithError("the encoding failed");
       break;
     }
-    encoding += since(start);
+    cpu += cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    encoding += since(enter);
     const auto sendStart = Clock::now();
-    const std::string pending = ComposeMessageFile("", mp3, "maria@example.test", s.account);
-    RemoveFile(mp3);
-    if (pending.empty() || SendMessageFile(pending, s.account) != SmtpSendResult::Sent) {
+    if (!sendSpoken(s, mp3)) {
       state.SkipWithError("the message was not sent");
       break;
     }
-    RenameFile(pending, pending + ".ENV");
     sending += since(sendStart);
   }
   const auto runs = static_cast<double>(state.iterations());
   state.counters["encode_s"] = encoding / runs;
   state.counters["send_s"] = sending / runs;
+  state.counters["cpu_s"] = cpu / runs;
+}
+
+void EncodedAfterTheRecording(benchmark::State& state) {
+  fromEnterToSent(state, [](benchmark::State&, Clock::time_point& enter, double& cpuBefore) {
+    enter = Clock::now();
+    cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const std::string mp3 = MakeTempName("MP3");
+    return Mp3Encode(setting().wav, mp3, 56) == Mp3Ok ? mp3 : std::string();
+  });
+}
+
+void EncodedDuringTheRecording(benchmark::State& state) {
+  fromEnterToSent(state, [](benchmark::State& state, Clock::time_point& enter, double& cpuBefore) {
+    const Setting& s = setting();
+    const std::size_t total = s.samples.size() * 2;
+    const std::size_t lastRing = total - RingBuffers * BufferBytes;
+    state.PauseTiming();
+    const std::string mp3 = MakeTempName("MP3");
+    Mp3LiveBegin(mp3, Rate, 1, 56);  // a failed begin is answered by the end
+    for (std::size_t offset = 0; offset < lastRing; offset += BufferBytes) {
+      Mp3LiveAdd(recordingBytes(s, offset), std::min(BufferBytes, lastRing - offset));
+    }
+    state.ResumeTiming();
+    enter = Clock::now();
+    cpuBefore = cpuSeconds(RUSAGE_SELF);
+    for (std::size_t offset = lastRing; offset < total; offset += BufferBytes) {
+      Mp3LiveAdd(recordingBytes(s, offset), std::min(BufferBytes, total - offset));
+    }
+    return Mp3LiveEnd() == Mp3Ok ? mp3 : std::string();
+  });
+}
+
+void LameCommandLine(benchmark::State& state) {
+  const Setting& s = setting();
+  const std::string mp3 = (s.home / "lame.mp3").string();
+  const std::string command =
+      "lame --quiet -b 56 --cbr -m m -q 2 -c -t --noreplaygain '" + s.wav + "' '" + mp3 + "'";
+  const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("the lame command line failed (is the lame package installed?)");
+      break;
+    }
+  }
+  state.counters["cpu_s"] = (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / static_cast<double>(state.iterations());
+}
+
+void OneRecordingBuffer(benchmark::State& state) {
+  const Setting& s = setting();
+  if (!s.problem.empty() || Mp3LiveBegin(MakeTempName("MP3"), Rate, 1, 56) != Mp3Ok) {
+    state.SkipWithError("no encoder");
+    return;
+  }
+  std::size_t offset = 0;
+  for (auto _ : state) {
+    Mp3LiveAdd(recordingBytes(s, offset), BufferBytes);
+    offset = (offset + BufferBytes) % (s.samples.size() * 2 - BufferBytes);
+  }
+  Mp3LiveEnd();
 }
 
 }  // namespace
 
-BENCHMARK(TenMinuteSpokenMessageFromEnterToSent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+// Run with --benchmark_enable_random_interleaving=true so that every side sees the same load of
+// a shared machine.
+BENCHMARK(EncodedAfterTheRecording)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(EncodedDuringTheRecording)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(LameCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(OneRecordingBuffer)->Unit(benchmark::kMicrosecond)->Repetitions(3);

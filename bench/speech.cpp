@@ -9,6 +9,9 @@
 //   engine/speak-to-sample  from EngineSpeak to the first sample leaving for the device: the
 //                 instant stream (synthesis alone) and SDL's device, whose period is added
 //   engine/stop-to-silence  from EngineStop while speaking to the device's first silent period
+//   field-echo    a typed key's echo in the destination field of a new message (AskDestination)
+//                 beside another line field (ReadLineSpoken, the name to save under), each key
+//                 given when the field waits for the next one, as a typist's keys come
 //   espeak-ng-library  the peer: espeak_Synth called directly, to its first samples
 
 #include <benchmark/benchmark.h>
@@ -28,10 +31,12 @@
 #include "platform/audio_out.h"
 #include "platform/dynlib.h"
 #include "platform/sample_stream.h"
+#include "shell/destination.h"
 #include "speech/speech.h"
 #include "speech/spoken_numbers.h"
 #include "tradutor/engine.h"
 #include "tradutor/numbers.h"
+#include "widgets/line_editor.h"
 
 namespace {
 
@@ -173,6 +178,83 @@ void StopToSilence(benchmark::State& state) {
   EngineFinish();
 }
 BENCHMARK(StopToSilence)->Name("engine/stop-to-silence/device")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- key to echo in a field: the destination field of a new message beside another line field ----
+
+constexpr int KeysPerField = 20;
+constexpr std::uint8_t KeyEnter = 13;
+
+// The typist, run each time the field waits for a key: notes when the last key's echo began
+// to sound, then gives the next key (letters, then Enter).
+struct Typist {
+  int given = 0;
+  std::int64_t pressed = 0;
+  double total = 0;
+  int heard = 0;
+  bool silent = false;
+};
+Typist typist;
+
+void nextKey() {
+  if (typist.pressed != 0) {
+    // The echo's first block may still be on its way to the device.
+    const std::int64_t limit = nowNanos() + 1'000'000'000;
+    while (AudioOutLastBlockStart() < typist.pressed && nowNanos() < limit) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const std::int64_t sounded = AudioOutLastBlockStart();
+    if (sounded < typist.pressed) typist.silent = true;
+    typist.total += static_cast<double>(sounded - typist.pressed) / 1e9;
+    ++typist.heard;
+  }
+  if (typist.given < KeysPerField) {
+    typist.pressed = nowNanos();
+    ConsoleQueueKey(static_cast<std::uint8_t>('a' + typist.given % 26));
+    ++typist.given;
+  } else {
+    typist.pressed = 0;
+    ConsoleQueueKey(KeyEnter);
+  }
+}
+
+template <typename Field>
+void keyToEcho(benchmark::State& state, Field field) {
+  scratchHome();
+  AudioOutUseInstant(false);
+  SpeechInit(3, "");
+  ConsoleSetKeyWaitHook(nextKey);
+  double total = 0;
+  int heard = 0;
+  for (auto _ : state) {
+    typist = Typist{};
+    ConsoleClearScreen();
+    field();
+    // The prompt is said before the field waits: wait for silence so the next round starts alike.
+    SpeechWaitDone();
+    if (typist.silent) {
+      state.SkipWithError("an echo made no sound (is the voice data built?)");
+      break;
+    }
+    total += typist.total;
+    heard += typist.heard;
+    state.SetIterationTime(typist.total / typist.heard);
+  }
+  ConsoleSetKeyWaitHook(nullptr);
+  state.counters["keys"] = heard;
+  state.counters["echo_ms"] = heard > 0 ? 1000 * total / heard : 0;
+  SpeechDone();
+  WaveFinish();
+}
+
+void DestinationField(benchmark::State& state) {
+  keyToEcho(state, [] { AskDestination(); });
+}
+void OtherLineField(benchmark::State& state) {
+  keyToEcho(state, [] { ReadLineSpoken(); });
+}
+
+BENCHMARK(DestinationField)->Name("field-echo/destination")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(OtherLineField)->Name("field-echo/save-name")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
 // ---- the peer: the library alone (it takes over the library's sample callback, so it runs last) ----
 

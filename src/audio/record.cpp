@@ -62,6 +62,7 @@ struct FileRecorder {
   int rate = 0;
   int bits = 0;
   int channels = 0;
+  RecordSink sink = nullptr;
 };
 FileRecorder recorder;
 
@@ -75,6 +76,7 @@ bool appendBuffer(const AudioInBuffer& buffer) {
   std::size_t count = buffer.recorded.load(std::memory_order_relaxed);
   std::size_t written = count == 0 ? 0 : std::fwrite(buffer.bytes, 1, count, recorder.file);
   recorder.total += static_cast<std::uint32_t>(written);
+  if (recorder.sink != nullptr && written > 0) recorder.sink(buffer.bytes, written);
   return written == count;
 }
 
@@ -105,6 +107,7 @@ void releaseRecorder() {
   recorder.file = nullptr;
   recorder.count = 0;
   recorder.recording = false;
+  recorder.sink = nullptr;
 }
 
 bool writeHeader() {
@@ -202,6 +205,8 @@ bool RecordStop() {
 }
 
 bool RecordOpen() { return recorder.file != nullptr; }
+
+void RecordSetSink(RecordSink sink) { recorder.sink = sink; }
 
 int MicBlockOpen(int samplesPerSecond, int bitsPerSample, int channels, int blockSize) {
   MicBlockClose();

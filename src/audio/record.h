@@ -13,6 +13,7 @@
 //   each read waits (pumping window messages) for the next block. The volume test uses 11025 Hz,
 //   8 bits, 1 channel, blocks of 1024 bytes; it always queues 8 blocks.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -38,6 +39,11 @@ bool RecordPoll();
 bool RecordStop();
 // Whether RecordStart succeeded and RecordStop has not run yet.
 bool RecordOpen();
+// The recording's sample bytes as they reach the file, run by run in order, for work done
+// along with the recording (the compose flow encodes its MP3 so). Called from RecordPoll and
+// RecordStop on the caller's thread. Set it after RecordStart; RecordStop clears it.
+using RecordSink = void (*)(const std::uint8_t* bytes, std::size_t count);
+void RecordSetSink(RecordSink sink);
 
 // Opens the device with the format and starts capture into 8 queued blocks of blockSize bytes.
 // 0 on success, else the device's error number with nothing allocated. A reader that is still

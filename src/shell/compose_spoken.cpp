@@ -1,6 +1,7 @@
 #include "shell/compose_spoken.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "audio/mp3.h"
@@ -49,9 +50,11 @@ bool waitForStart() {
   }
 }
 
-// Records into the WAV file until Enter or Esc; false when the device could not be opened (said
-// with its error number, nothing recorded).
-bool record(const std::string& wav) {
+// Records into the WAV file until Enter or Esc, encoding the MP3 along as the recorder hands
+// its buffers over, so that after the last key only the last frames remain. False when the
+// device could not be opened (said with its error number, nothing recorded or encoded);
+// otherwise encoded holds the encoder's result, told after the listen question as before.
+bool record(const std::string& wav, const std::string& mp3, int& encoded) {
   ConsoleWriteLn();
   const int problem = RecordStart(wav, SampleRate, SampleBits, Channels, BufferCount, BufferSize);
   if (problem != 0) {
@@ -61,6 +64,8 @@ bool record(const std::string& wav) {
     RemoveFile(wav);
     return false;
   }
+  Mp3LiveBegin(mp3, SampleRate, Channels, Mp3BitRate);  // a failed begin is answered by the end
+  RecordSetSink(Mp3LiveAdd);
   RecordBegin();
   std::uint8_t key = 0;
   while (key != KeyEnter && key != KeyEscape) {
@@ -69,6 +74,7 @@ bool record(const std::string& wav) {
     if (ConsoleKeyPressed()) key = takeKey();
   }
   RecordStop();
+  encoded = Mp3LiveEnd();
   return true;
 }
 
@@ -92,6 +98,10 @@ std::uint8_t listen(const std::string& wav, std::uint8_t answer) {
   return answer;
 }
 
+void discard(std::initializer_list<std::string_view> files) {
+  for (const std::string_view file : files) RemoveFile(file);
+}
+
 std::uint8_t askYesNo(std::string_view key) {
   SayMessage(key, 0);
   const std::uint8_t answer = MenuChooseKey("SN");
@@ -111,28 +121,31 @@ void ComposeSpoken(std::string_view destination) {
 
   SayMessage("FLENTINI", 1);
   const std::string wav = MakeTempName("WAV");
+  const std::string mp3 = wav.substr(0, wav.size() - 4) + ".MP3";
   if (!waitForStart()) {
     SayMessage("FLDESIST", 1);
     return;
   }
-  if (!record(wav)) return;
+  int encoded = Mp3Ok;
+  if (!record(wav, mp3, encoded)) return;
   if (tooShort(wav)) {
     SayMessage("FLGRVCUR", 1);
-    RemoveFile(wav);
+    discard({wav, mp3});
     return;
   }
   std::uint8_t answer = askYesNo("FLESCUTA");
   if (answer == 'S') answer = listen(wav, answer);
   if (answer == KeyEscape) {
     SayMessage("FLGRVCAN", 1);
-    RemoveFile(wav);
+    discard({wav, mp3});
     return;
   }
-  const std::string mp3 = wav.substr(0, wav.size() - 4) + ".MP3";
-  if (const int problem = Mp3Encode(wav, mp3, Mp3BitRate); problem != 0) {
+  if (encoded != Mp3Ok) {
+    // The recording stays in the temporary folder; the broken MP3 is of no use.
     SayMessage("FLPRBMP3", 0);
-    SpeakWriteLn(std::to_string(problem));
+    SpeakWriteLn(std::to_string(encoded));
     ConsoleWriteLn();
+    discard({mp3});
     return;
   }
   RemoveFile(wav);

@@ -228,6 +228,49 @@ TEST_F(Mp3Test, DestinationThatCannotBeWrittenGivesEleven) {
   EXPECT_EQ(openFiles(), filesBefore);
 }
 
+// Encoding along with a recording: runs of any length (a run may end inside a sample) give
+// the very file that encoding the finished WAV gives.
+TEST_F(Mp3Test, EncodedAlongInRunsOfAnyLengthIsTheSameFileAsEncodedAfter) {
+  const Bytes samples = recordingSamples(3 * 22050 + 333);
+  const std::string after = file("after.mp3"), along = file("along.mp3");
+  ASSERT_EQ(Mp3Encode(file("rec.wav", TestWavImage(22050, 16, 1, samples)), after, 56), Mp3Ok);
+  const int filesBefore = openFiles();
+  ASSERT_EQ(Mp3LiveBegin(along, 22050, 1, 56), Mp3Ok);
+  const std::size_t runs[] = {8192, 1, 4095, 8192, 7, 0, 20000};
+  for (std::size_t at = 0, i = 0; at < samples.size(); at += runs[i % std::size(runs)], ++i) {
+    const std::size_t count = std::min(runs[i % std::size(runs)], samples.size() - at);
+    Mp3LiveAdd(samples.data() + at, count);
+  }
+  EXPECT_EQ(Mp3LiveEnd(), Mp3Ok);
+  EXPECT_EQ(openFiles(), filesBefore);
+  EXPECT_EQ(readBytes(along), readBytes(after));
+  EXPECT_GT(readBytes(along).size(), 20000u);
+  // Nothing is open any more.
+  EXPECT_EQ(Mp3LiveEnd(), Mp3StreamBadHandle);
+}
+
+TEST_F(Mp3Test, EncodingAlongThatCannotWriteOrHasNoLibraryIsAnsweredAtItsEnd) {
+  const Bytes samples = recordingSamples(22050);
+  const struct {
+    std::string name;
+    int begin, end;
+  } cases[] = {
+      {Home() + "/no such folder/out.mp3", Mp3CannotWrite, Mp3CannotWrite},
+      {"/dev/full", Mp3Ok, Mp3CannotWrite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Mp3LiveBegin(c.name, 22050, 1, 56), c.begin);
+    Mp3LiveAdd(samples.data(), samples.size());
+    EXPECT_EQ(Mp3LiveEnd(), c.end);
+  }
+  Mp3EncoderFinish();
+  EXPECT_EQ(Mp3LiveBegin(file("none.mp3"), 22050, 1, 56), Mp3NoEncoder);
+  Mp3LiveAdd(samples.data(), samples.size());
+  EXPECT_EQ(Mp3LiveEnd(), Mp3NoEncoder);
+  EXPECT_FALSE(std::filesystem::exists(file("none.mp3")));
+}
+
 TEST_F(Mp3Test, WithoutTheLibraryEveryCallAnswersFiveAndCreatesNothing) {
   const std::string wav = file("in.wav", TestWavImage(22050, 16, 1, recordingSamples(2000)));
   // A library that is missing, and one that loads but is not the encoder.

@@ -150,6 +150,31 @@ TEST_F(RecordTest, LastPartialBufferIsWrittenWithOnlyItsRecordedBytes) {
   expectSignalThenSilence(recorded, signal);
 }
 
+Bytes handedOver;
+void collect(const std::uint8_t* bytes, std::size_t count) { handedOver.insert(handedOver.end(), bytes, bytes + count); }
+
+// The sink sees the recording as it is written, the last partial buffer included, and serves
+// one recording only.
+TEST_F(RecordTest, SinkIsHandedExactlyTheBytesThatReachTheFile) {
+  const Bytes signal = spokenSignal(22050);
+  speak(signal);
+  const std::string path = Home() + "/along.wav";
+  handedOver.clear();
+  ASSERT_EQ(RecordStart(path, 22050, 16, 1, 4, 4096), 0);
+  RecordSetSink(collect);
+  EXPECT_TRUE(recordPast(path, 3 * 4096));
+  const std::size_t beforeStop = handedOver.size();
+  EXPECT_GT(beforeStop, 0u) << "nothing was handed over while recording";
+  EXPECT_TRUE(RecordStop());
+  const Bytes recorded = readBytes(path);
+  EXPECT_EQ(handedOver, Bytes(recorded.begin() + 44, recorded.end()));
+
+  ASSERT_EQ(RecordStart(Home() + "/alone.wav", 22050, 16, 1, 4, 4096), 0);
+  EXPECT_TRUE(recordPast(Home() + "/alone.wav", 4096));
+  EXPECT_TRUE(RecordStop());
+  EXPECT_EQ(handedOver.size(), recorded.size() - 44) << "the sink outlived its recording";
+}
+
 TEST_F(RecordTest, StoppedBeforeAnyBufferIsAHeaderOnlyFile) {
   speak(spokenSignal(22050));
   const std::string path = Home() + "/empty.wav";

@@ -1,8 +1,8 @@
 #!/bin/sh
 # A new user's first messages, in a real X window, against the real SMTP server of the mail tests
 # (aiosmtpd on loopback): the account configured with C; T to an address typed at the prompt with
-# a two-line note; R with the microphone (SDL's disk capture driver reading a tone in real time),
-# listened back, a note added. What the server received is read with Python's email package and
+# a two-line note, the prompt and the note read back through screen review; R with the
+# microphone (SDL's disk capture driver reading a tone in real time), listened back, a note added. What the server received is read with Python's email package and
 # the MP3 with sox. "Folimo enviado." is heard through the speaker (SDL's disk output): its
 # recording, a marked sound placed in the program's sound folder, is played once per message.
 . "$(dirname "$0")/e2e.sh"
@@ -40,52 +40,73 @@ for _ in $(seq 100); do
 done
 port=$(cat "$E2E_HOME/smtp.port") || e2e_fail "the SMTP server did not listen within 10 s"
 
-# Waits (30 s at most) until the program has said everything and waits for a key: the speaker
-# has played only silence for about two seconds and the program's main thread has used no
-# processor time for a second (on a busy machine a voice still being made also leaves silence).
-# Keys typed while a prompt is still being said may be dropped by the prompt, as a user who types
-# ahead learns.
-quiet() {
-  "$python" - "$E2E_HOME/speaker.raw" "$E2E_PID" <<'PY' || e2e_fail "the program did not fall silent within 30 s"
+# Waits (30 s at most) until the program waits for a key with everything said, so that no key
+# typed next can be dropped by a prompt still being made: over 0.6 s, the program's main thread
+# (which also makes the built-in voice) stays blocked in the event wait without a time limit
+# (the poll system call with timeout -1) and never wakes, while the speaker goes on writing
+# silence only. Where the thread's system call cannot be read (a kernel that restricts it), the
+# window is 1.5 s, longer than any pause the program makes.
+ready() {
+  "$python" - "$E2E_HOME/speaker.raw" "$E2E_PID" <<'PY' || e2e_fail "the program did not wait for a key within 30 s"
 import os, sys, time
-name, pid, tail = sys.argv[1], sys.argv[2], 20000
+speaker, pid = sys.argv[1], sys.argv[2]
+main = "/proc/%s/task/%s/" % (pid, pid)
 
-def ticks():
-    with open("/proc/%s/task/%s/stat" % (pid, pid)) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
+def waiting_for_events():
+    try:
+        with open(main + "syscall") as f:
+            call = f.read().split()
+    except PermissionError:
+        return None
+    return len(call) > 3 and call[0] == "7" and int(call[3], 16) & 0xFFFFFFFF == 0xFFFFFFFF
 
+def wakes():
+    with open(main + "status") as f:
+        return sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+
+def size():
+    return os.path.getsize(speaker) if os.path.exists(speaker) else 0
+
+window = 0.6 if waiting_for_events() is not None else 1.5
 deadline = time.time() + 30
-last = ticks()
 while time.time() < deadline:
-    time.sleep(1)
-    now = ticks()
-    idle, last = now - last <= 2, now
-    size = os.path.getsize(name) if os.path.exists(name) else 0
-    if not idle or size < tail:
+    before, woke, start = waiting_for_events(), wakes(), size()
+    time.sleep(window)
+    after, end = waiting_for_events(), size()
+    if before is False or after is False or wakes() != woke or end <= start:
         continue
-    with open(name, "rb") as f:
-        f.seek(size - tail)
-        end = f.read(tail)
-    if end.count(end[0]) == tail and end[0] in (0x00, 0x80):
+    with open(speaker, "rb") as f:
+        f.seek(start)
+        written = f.read(end - start)
+    if written.count(written[0]) == len(written) and written[0] in (0x00, 0x80):
         sys.exit(0)
 sys.exit(1)
 PY
 }
 
+# Waits (30 s at most) until the recording in the temporary folder holds the seconds of sound.
+wait_recorded() {
+  for _ in $(seq 300); do
+    recording=$(ls "$TMPDIR"/*.WAV 2>/dev/null | head -n 1)
+    [ -n "$recording" ] && [ "$(stat -c %s "$recording")" -gt $((44 + $1 * 44100)) ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "the recording did not reach $1 s within 30 s: $(ls -l "$TMPDIR")"
+}
+
 e2e_launch "$program"
 e2e_wait_window "Folimo Kel Desconhecido"
-quiet
+ready
 
 # C, C for the account, N to taking the sibling program's data; then the form's fields in order:
 # name, address, login, POP3 server, port and security, SMTP server and port (Ctrl+Y clears the
 # 25 it holds); Esc ends the form and Enter gives an empty password.
 e2e_keys c
-quiet
+ready
 e2e_keys c
-quiet
+ready
 e2e_keys n
-quiet
+ready
 e2e_type "Joao"
 e2e_keys Return
 e2e_type "joao@example.test"
@@ -94,9 +115,9 @@ e2e_type "localhost"
 e2e_keys Return ctrl+y
 e2e_type "$port"
 e2e_keys Return Escape
-quiet
+ready
 e2e_keys Return
-quiet
+ready
 ini="$XDG_CONFIG_HOME/Tecora/Tecora.ini"
 grep -q "^PORTASMTP=$port" "$ini" || e2e_fail "the SMTP port was not configured: $(cat "$ini")"
 grep -q "^SERVIDORSMTP=localhost" "$ini" || e2e_fail "the SMTP server was not configured: $(cat "$ini")"
@@ -112,53 +133,63 @@ wait_delivered() {
 
 # T: the address typed, two lines, Esc confirmed with S, the sending confirmed with S.
 e2e_keys t
-quiet
+ready
 e2e_type "maria@example.test"
+ready
+screen=$(e2e_screen ready)
+e2e_expect_line "$screen" "Informe o email do destinatário ou use as setas:"
+e2e_expect_line "$screen" "maria@example.test"
 e2e_keys Return
-quiet
+ready
 e2e_type "Primeira linha da nota"
 e2e_keys Return
-sleep 1
+ready
 e2e_type "Segunda linha"
-sleep 1
+ready
+screen=$(e2e_screen ready)
+for line in "Digite o texto a enviar" "Ao final tecle ESC" "------------------------------------------------------------------------------" \
+  "Primeira linha da nota" "Segunda linha"; do
+  e2e_expect_line "$screen" "$line"
+done
 e2e_keys Escape
-quiet
+ready
 e2e_keys s
-quiet
+ready
 e2e_keys s
 wait_delivered 001
-quiet
+ready
 
 # R: Enter starts and Enter ends the recording; the recording is heard back (S); a note (S) is
 # typed and ended with Esc; the sending is confirmed.
 e2e_keys r
-quiet
+ready
 e2e_type "Maria <maria@example.test>"
 e2e_keys Return
-quiet
+ready
 e2e_keys Return
-sleep 2
+wait_recorded 2
 e2e_keys Return
-quiet
+ready
 recording=$(ls "$TMPDIR"/*.WAV 2>/dev/null | head -n 1)
 [ -n "$recording" ] || e2e_fail "no recording waits to be heard back in $TMPDIR"
+[ -n "$(ls "$TMPDIR"/*.MP3 2>/dev/null)" ] || e2e_fail "no MP3 was encoded along with the recording: $(ls "$TMPDIR")"
 recorded_samples=$(( ($(stat -c %s "$recording") - 44) / 2 ))
 e2e_keys s
-quiet
+ready
 e2e_keys s
-quiet
+ready
 e2e_type "Ouve isto"
-sleep 1
+ready
 e2e_keys Escape
-quiet
+ready
 e2e_keys s
-quiet
+ready
 e2e_keys s
 wait_delivered 002
-quiet
+ready
 
 e2e_keys Escape
-quiet
+ready
 e2e_keys s
 e2e_expect_exit 0 30
 

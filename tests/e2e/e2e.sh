@@ -149,15 +149,17 @@ e2e_expect_exit() {
 
 # The screen as text, 25 lines of 80 characters (UTF-8), read the way a user copies it: screen
 # review (Ctrl+Super+F9), Ctrl+C, Esc, then the X clipboard. Works wherever the review is
-# reachable: the line editor, popup menus, data-entry forms and lists.
+# reachable: the line editor, popup menus, data-entry forms and lists. The optional argument is
+# the command that waits after each key (default: 0.4 s).
 e2e_screen() {
   command -v xclip >/dev/null || e2e_fail "xclip is not installed (scripts/setup installs it)"
+  pause=${1:-"sleep 0.4"}
   e2e_keys ctrl+super+F9
-  sleep 0.4
+  $pause
   e2e_keys ctrl+c
-  sleep 0.4
+  $pause
   e2e_keys Escape
-  sleep 0.4
+  $pause
   timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "audio/mp3.h"
@@ -106,13 +107,16 @@ class ComposeFlowTest : public PeerTest {
       pressLater(length, endKey);
     };
   }
-  // The answer to the listen question, after noting how many samples the recording holds.
+  // The answer to the listen question, after noting how many samples the recording holds. The
+  // MP3, encoded along with the recording, is already there beside it.
   std::function<void()> listenAnswer(std::string answer) {
     return [=, this] {
-      const std::vector<fs::path> recordings = temporaryFiles();
-      ASSERT_EQ(recordings.size(), 1u);
-      EXPECT_EQ(recordings[0].extension(), ".WAV");
-      recordedSamples = (fs::file_size(recordings[0]) - 44) / 2;
+      std::set<std::string> kinds;
+      for (const fs::path& file : temporaryFiles()) {
+        kinds.insert(file.extension().string());
+        if (file.extension() == ".WAV") recordedSamples = (fs::file_size(file) - 44) / 2;
+      }
+      EXPECT_EQ(kinds, (std::set<std::string>{".MP3", ".WAV"}));
       TypeText(answer);
     };
   }
@@ -268,6 +272,20 @@ TEST_F(ComposeFlowTest, RecordingDeviceThatCannotOpenIsReportedAndNothingIsSent)
   EXPECT_EQ(timesSaid("FLPROBLM"), 1);
   EXPECT_EQ(timesSaid("FLESCUTA"), 0);
   EXPECT_TRUE(temporaryFiles().empty());
+  EXPECT_TRUE(delivered().empty());
+}
+
+TEST_F(ComposeFlowTest, EncoderMissingIsToldAfterTheListenQuestionAndKeepsTheRecording) {
+  Mp3EncoderFinish();  // as when the library was missing at start-up
+  run({typeLine("maria@example.test"), recordFor(500ms), type("n")}, composeSpoken);
+  const std::vector<std::string> trace = SpeechTrace();
+  const auto problem = std::find(trace.begin(), trace.end(), "text " + MessageText("FLPRBMP3"));
+  ASSERT_NE(problem, trace.end());
+  EXPECT_NE(std::find(problem, trace.end(), "text 5"), trace.end());
+  EXPECT_EQ(timesSaid("FLAGRTXT"), 0);
+  const std::vector<fs::path> left = temporaryFiles();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].extension(), ".WAV");
   EXPECT_TRUE(delivered().empty());
 }
 

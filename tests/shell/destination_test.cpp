@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,25 @@ TEST_F(DestinationFlow, TypedAddressEndedWithEnterIsTheDestination) {
   EXPECT_EQ(ScreenLine(7), "joao@example.test");
   EXPECT_EQ(ScreenLine(8), "");
   EXPECT_EQ(ConsoleWhereY(), 9);
+}
+
+// What reaches the envelope is one line of at most 255 characters, however it was given.
+TEST_F(DestinationFlow, TypedOrPastedAddressIsOneLineOfAtMost255Characters) {
+  writeAliases(ExampleAliases);
+  // 300 characters typed in runs of 30 (a typist's pace, within what the key queue holds).
+  std::string typed300;
+  std::vector<std::function<void()>> keys;
+  for (int run = 0; run < 10; ++run) {
+    const std::string text = std::string(29, static_cast<char>('a' + run)) + "@";
+    typed300 += text;
+    keys.push_back(type(text));
+  }
+  keys.push_back(press(SDLK_RETURN));
+  EXPECT_EQ(ask(keys), typed300.substr(0, DestinationMaxLength));
+  ConsoleCopyText("maria@example.test\r\nRCPT TO:<x@example.test>");
+  EXPECT_EQ(ask({[] { PressKey(SDLK_v, KMOD_CTRL); }, press(SDLK_RETURN)}), "maria@example.test");
+  ConsoleCopyText("ma\x01ri\x1B" "a@example.test");
+  EXPECT_EQ(ask({[] { PressKey(SDLK_v, KMOD_CTRL); }, press(SDLK_RETURN)}), "maria@example.test");
 }
 
 TEST_F(DestinationFlow, DownArrowAndStarOpenTheSortedAliases) {
