@@ -233,6 +233,16 @@ TEST_F(SaveFlow, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(ReadFile(folder / "som.MP3"), SampleSound());
 }
 
+// A 50 MB attachment (some 68 MB of base64 lines) is saved whole, byte for byte.
+TEST_F(SaveFlow, AFiftyMegabyteSoundIsSavedWhole) {
+  std::string sound(50u << 20, '\0');
+  for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<char>((i * 2654435761u) >> 13);
+  WriteFile(folder / "grande.LID", MessageFileText("Ana <a@x.org>", "eu@x.org", {"oi"}, sound, true));
+  EXPECT_EQ(save({type("grande"), press(SDLK_RETURN)}, "grande.LID"), FlowReturned);
+  EXPECT_TRUE(ReadFile(folder / "grande.MP3") == sound);
+  EXPECT_EQ(timesSaid("FLOK"), 1);
+}
+
 TEST_F(SaveFlow, RefusalsAndFailuresAreSaidAndWriteNothing) {
   // Esc at the name gives up.
   EXPECT_EQ(save({type("x"), press(SDLK_ESCAPE)}), FlowReturned);
