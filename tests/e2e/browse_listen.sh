@@ -60,36 +60,41 @@ ini="$XDG_CONFIG_HOME/Tecora/Tecora.ini"
 # No pause after the player hands the focus back (the note follows at once).
 printf '[FOLIMO]\r\nTOCADOR=%s\r\n[TECORA]\r\nTEMPOESPERAPROGVOLTAR=0\r\n' "$E2E_HOME/player/sonareta" > "$ini"
 
-# Waits (30 s at most) until the program waits for a key: for a whole second no thread of it ran
-# and it used at most one tick of processor time.
+# Waits (30 s at most) until the program waits for a key: for half a second its main thread sat
+# in poll() (the wait for a window event; a timed pause is a sleep, not a wait), no thread of it
+# ran and it used at most one tick of processor time.
 settle() {
   "$python" - "$E2E_PID" <<'PY' || e2e_fail "the program did not come to rest within 30 s"
-import os, sys, time
+import os, platform, sys, time
 pid = sys.argv[1]
+# The numbers of poll, select, pselect6 and ppoll.
+WAITS = {"x86_64": {"7", "23", "270", "271"}, "aarch64": {"72", "73"}}[platform.machine()]
 
 def sample():
-    ticks, running = 0, False
+    ticks, busy = 0, False
     for task in os.listdir("/proc/%s/task" % pid):
         try:
             with open("/proc/%s/task/%s/stat" % (pid, task)) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
         except OSError:
             continue
-        running = running or fields[0] in "RD"
+        busy = busy or fields[0] in "RD"
         ticks += int(fields[11]) + int(fields[12])
-    return ticks, running
+    with open("/proc/%s/syscall" % pid) as f:
+        waiting = f.read().split()[0] in WAITS
+    return ticks, busy or not waiting
 
 deadline = time.time() + 30
-quiet_since, last = None, None
+quiet_since, first_ticks = None, 0
 while time.time() < deadline:
-    ticks, running = sample()
-    if running or last is None or ticks - last[0] > 1:
-        quiet_since, last = None, (ticks, time.time())
+    ticks, busy = sample()
+    if busy or (quiet_since is not None and ticks - first_ticks > 1):
+        quiet_since = None
     elif quiet_since is None:
-        quiet_since = last[1]
-    if quiet_since is not None and time.time() - quiet_since >= 1:
+        quiet_since, first_ticks = time.time(), ticks
+    elif time.time() - quiet_since >= 0.5:
         sys.exit(0)
-    time.sleep(0.1)
+    time.sleep(0.05)
 sys.exit(1)
 PY
 }
@@ -206,8 +211,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ "$(ls "$folder" | grep -c '\.REC$')" -eq 2 ] || e2e_fail "M did not fetch both messages: $(ls "$folder")"
-settle
-press x
+press x  # the monitor looks for a key between its polls
 left=$(find "$E2E_HOME/pop3/home/Maildir" -type f -path '*/new/*' -o -type f -path '*/cur/*' | wc -l)
 [ "$left" -eq 0 ] || e2e_fail "M left $left messages on the server"
 voice=$(grep -l "^Content-Type: audio/mpeg" "$folder"/*.REC | head -n 1)
