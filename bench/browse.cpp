@@ -5,12 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/keyboard.h"
@@ -75,11 +77,22 @@ void prepare() {
   EnterMessageDirectory(AccountSettings().messageDir);
 }
 
-// Key waits of the list: the moves to make, then Esc; each wait notes the time.
+std::int64_t nowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Key waits of the list: the moves to make, then Esc. Each move is timed from its key to its
+// first sound: a second thread watches when the sound device's latest block started, and the
+// first start after the key is the move's first sound.
 int movesLeft = 0;
-std::vector<std::chrono::steady_clock::time_point> waits;
+std::atomic<std::int64_t> keyAt = 0, firstSound = 0;
+std::vector<double> soundDelays;  // ms
 void nextKey() {
-  waits.push_back(std::chrono::steady_clock::now());
+  if (keyAt != 0 && firstSound != 0) soundDelays.push_back(static_cast<double>(firstSound - keyAt) / 1e6);
+  firstSound = 0;
+  keyAt = nowNanos();
   if (movesLeft-- > 0) {
     ConsoleQueueKey(0);
     ConsoleQueueKey(80);  // Down
@@ -99,23 +112,35 @@ void OpenListOf10000(benchmark::State& state) {
 }
 BENCHMARK(OpenListOf10000)->Unit(benchmark::kMillisecond);
 
-// Each move: the key taken, the list redrawn and the next name handed to the voice.
 void MoveInListOf10000(benchmark::State& state) {
   prepare();
+  std::atomic<bool> watching = true;
+  std::thread watcher([&] {
+    while (watching) {
+      const std::int64_t started = AudioOutLastBlockStart();
+      if (keyAt != 0 && started > keyAt && firstSound == 0) firstSound = started;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
   ConsoleSetKeyWaitHook(nextKey);
-  std::vector<double> times;
+  soundDelays.clear();
   for (auto _ : state) {
     movesLeft = 200;
-    waits.clear();
+    keyAt = 0;
     BrowseList(BrowseAll, {});
-    for (std::size_t i = 2; i < waits.size(); ++i) {
-      times.push_back(std::chrono::duration<double, std::milli>(waits[i] - waits[i - 1]).count());
-    }
   }
   ConsoleSetKeyWaitHook(nullptr);
-  std::sort(times.begin(), times.end());
-  state.counters["median_ms"] = times[times.size() / 2];
-  state.counters["worst_ms"] = times.back();
+  watching = false;
+  watcher.join();
+  if (soundDelays.empty()) {
+    state.SkipWithError("no move made a sound (is the voice data built?)");
+    return;
+  }
+  std::sort(soundDelays.begin(), soundDelays.end());
+  state.counters["moves"] = static_cast<double>(soundDelays.size());
+  state.counters["median_ms"] = soundDelays[soundDelays.size() / 2];
+  state.counters["p90_ms"] = soundDelays[soundDelays.size() * 9 / 10];
+  state.counters["worst_ms"] = soundDelays.back();
 }
 BENCHMARK(MoveInListOf10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -33,6 +33,8 @@ int brailleMode = 0;
 WaveDoneHandler waveDoneHandler = nullptr;
 MouseHandler mouseHandler = nullptr;
 FocusHandler focusHandler = nullptr;
+ReviewHandler reviewHandler = nullptr;
+constexpr std::uint8_t ReviewCode = 102;  // Ctrl+F9; with Alt, the screen review
 BrailleKeyHandler brailleKeyHandler = nullptr;
 
 struct ExtendedKey {
@@ -277,7 +279,8 @@ int ConsoleReadLine(std::string& line, int capacity) {
     }
     if (key == 0) {
       // An extended key is two bytes: its code is not a character of the line.
-      ConsoleReadKey();
+      const std::uint8_t code = ConsoleReadKey();
+      if (code == ReviewCode && ConsoleKeyModifiers().alt && reviewHandler != nullptr) reviewHandler();
     } else if (key == 8) {
       if (!line.empty()) {
         line.pop_back();
@@ -343,6 +346,8 @@ void ConsoleSetWaveDoneHandler(WaveDoneHandler handler) { waveDoneHandler = hand
 void ConsolePostWaveDone(std::intptr_t block) { EventPostWaveDone(block); }
 void ConsoleSetMouseHandler(MouseHandler handler) { mouseHandler = handler; }
 void ConsoleSetFocusHandler(FocusHandler handler) { focusHandler = handler; }
+
+void ConsoleSetReviewHandler(ReviewHandler handler) { reviewHandler = handler; }
 void ConsoleSetBrailleKeyHandler(BrailleKeyHandler handler) { brailleKeyHandler = handler; }
 
 std::uint8_t ConsoleExtendedCode(int key) {

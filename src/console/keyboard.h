@@ -85,3 +85,7 @@ std::uint8_t ConsoleExtendedCode(int key);
 // button is down as the window gains the focus.
 using FocusHandler = void (*)(bool gained, bool buttonHeld);
 void ConsoleSetFocusHandler(FocusHandler handler);  // nullptr switches it off
+// The screen review (Ctrl+Alt+F9) inside ConsoleReadLine, as inside the fields and menus: the slot
+// runs in place of the key and the line goes on.
+using ReviewHandler = void (*)();
+void ConsoleSetReviewHandler(ReviewHandler handler);  // nullptr switches it off

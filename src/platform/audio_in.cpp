@@ -35,7 +35,7 @@ std::size_t headFilled = 0;  // bytes of the head buffer already recorded
 bool notifyCaller = false;
 bool deviceOpen = false;
 int openBits = 0;
-AudioInstantChoice instantChoice;
+AudioInstantChoice instantChoice{.recording = true};
 
 // Hands the head buffer back with the bytes it holds; called with the device locked.
 void finishHead() {

@@ -6,7 +6,8 @@
 bool AudioInstantChosen(AudioInstantChoice& choice) {
   if (!choice.decided) {
     const char* chosen = std::getenv("TECORA_AUDIO");
-    choice.instant = chosen != nullptr && std::string_view(chosen) == "instant";
+    const std::string_view value = chosen != nullptr ? chosen : "";
+    choice.instant = value == "instant" || (value == "instant-output" && !choice.recording);
     choice.decided = true;
   }
   return choice.instant;

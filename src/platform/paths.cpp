@@ -237,9 +237,11 @@ bool ListDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries
       listed.size = static_cast<std::uint64_t>(info.st_size);
       listed.modified = static_cast<std::int64_t>(info.st_mtime);
       listed.directory = S_ISDIR(info.st_mode);
+      listed.regular = S_ISREG(info.st_mode);
       listed.readOnly = (info.st_mode & S_IWUSR) == 0;
     } else {
       listed.directory = entry->d_type == DT_DIR;
+      listed.regular = entry->d_type == DT_REG;
     }
     listed.name = nameFromDisk(entry->d_name);
     listed.hidden = raw.front() == '.';

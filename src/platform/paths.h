@@ -34,6 +34,7 @@ struct DirectoryEntry {
   std::uint64_t size = 0;      // bytes
   std::int64_t modified = 0;   // seconds since 1970 (UTC)
   bool directory = false;
+  bool regular = false;        // a regular file (a link counts as what it points to)
   bool hidden = false;         // the name begins with "."
   bool readOnly = false;       // the owner may not write it
 };

@@ -10,10 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
-#include <string_view>
 #include <vector>
+
+#include "platform/audio_seam.h"
 
 namespace {
 
@@ -38,8 +38,7 @@ bool purgeAwaitingSilence = false;
 SampleStreamDrained drainedRoutine = nullptr;
 int period = 0;
 
-bool instantChosen = false;
-bool instantFromEnvironment = false;
+AudioInstantChoice instantChoice;
 const struct Driver* openDriver = nullptr;
 
 std::atomic<bool> recording{false};
@@ -150,12 +149,7 @@ void instantClose() {}
 const Driver instantDriver{instantOpen, instantAfterWrite, instantClose};
 
 const Driver& driver() {
-  if (!instantFromEnvironment) {
-    const char* chosen = std::getenv("TECORA_AUDIO");
-    if (chosen != nullptr && std::string_view(chosen) == "instant") instantChosen = true;
-    instantFromEnvironment = true;
-  }
-  return instantChosen ? instantDriver : sdlDriver;
+  return AudioInstantChosen(instantChoice) ? instantDriver : sdlDriver;
 }
 
 }  // namespace
@@ -244,8 +238,7 @@ void SampleStreamClose() {
 int SampleStreamPeriod() { return period; }
 
 void SampleStreamUseInstant(bool on) {
-  instantFromEnvironment = true;
-  instantChosen = on;
+  AudioInstantSet(instantChoice, on);
 }
 
 void SampleStreamRecordStart() {

@@ -27,6 +27,7 @@
 #include "tradutor/portug/prosody.h"
 #include "widgets/form.h"
 #include "widgets/popup.h"
+#include "widgets/screen_review.h"
 
 
 namespace {
@@ -133,6 +134,7 @@ void ProgramStart() {
     ProgramFinish();
   }
   FormSetLabelWidth(FormLabelWidth);
+  ConsoleSetReviewHandler(ScreenReview);  // "Aperte enter..." lets the screen be read again
   MonitorIntervalMs = 60000;
   LoadSettings("FOLIMO");
   Account& account = AccountSettings();

@@ -1,6 +1,7 @@
 #include "shell/read_message.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "console/keyboard.h"
@@ -16,6 +17,7 @@
 #include "speech/speech.h"
 #include "store/message_file.h"
 #include "texttools/paragraph_editor.h"
+#include "widgets/screen_review.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ constexpr std::string_view OwnPlayerName = "sonareta";
 constexpr int NormalShowMode = 1;
 constexpr int NoteTop = 21;
 constexpr int EditorTop = 7, EditorHeight = 14;
+constexpr std::uint8_t ReviewCode = 102;  // Ctrl+F9
 
 bool isOwnPlayer(std::string_view program) {
   std::string_view name = TrimBlanks(program);
@@ -70,7 +73,17 @@ void playSound(const MessageLines& lines, const MessageParts& parts) {
   RemoveFile(soundFile);
 }
 
-// The note in the bottom five rows, then a wait for the key that the list will discard.
+// Takes a queued Ctrl+F9; true when Alt was held (the screen review). Any other key stays queued.
+bool takeReviewKey() {
+  std::uint8_t first = 0, second = 0;
+  ConsolePeekKey(first, second);
+  if (first != 0 || second != ReviewCode) return false;
+  ConsoleReadKey();
+  ConsoleReadKey();
+  return ConsoleKeyModifiers().alt;
+}
+
+// The note in the bottom five rows (the screen review reads it again without ending it), then a wait for the key that the list will discard.
 void readText(const MessageLines& lines, const MessageParts& parts) {
   ConsoleSetWindow(1, NoteTop, ConsoleColumns, ConsoleRows);
   for (const std::string& line : QuotedPrintableDecodeLines(TextPartLines(lines, parts))) {
@@ -78,7 +91,11 @@ void readText(const MessageLines& lines, const MessageParts& parts) {
   }
   SpeechBeep();
   SpeechBeep();
-  while (!ConsoleKeyPressed()) ConsoleWaitMessage();
+  for (;;) {
+    while (!ConsoleKeyPressed()) ConsoleWaitMessage();
+    if (!takeReviewKey()) break;
+    ScreenReview();
+  }
   ConsoleSetWindow(1, 1, ConsoleColumns, ConsoleRows);
 }
 

@@ -11,6 +11,7 @@
 #include "console/keyboard.h"
 #include "console/window.h"
 #include "mail/trace.h"
+#include "platform/clipboard.h"
 #include "platform/audio_out.h"
 #include "shell/catalogue.h"
 #include "shell/program.h"
@@ -284,6 +285,19 @@ TEST_F(MainMenuFlow, FirstRunMakesTheMessageFolderSoQCountsAtOnce) {
   EXPECT_EQ(timesSaid("FLDIRCRI"), 1);
   CreateMissingMessageDirectory();  // there now: nothing more is said
   EXPECT_EQ(timesSaid("FLDIRCRI"), 1);
+}
+
+// At "Aperte enter..." the screen review (Ctrl+Alt+F9) reads the counts again; Enter still ends.
+TEST_F(MainMenuFlow, TheCountsCanBeReviewedBeforeEnter) {
+  ClipboardSetText("");
+  KeysOnDemand({type("q"), press(SDLK_F9, KMOD_CTRL | KMOD_ALT), press(SDLK_c, KMOD_CTRL),
+                press(SDLK_ESCAPE), press(SDLK_RETURN), press(SDLK_ESCAPE), type("S")});
+  EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+  std::string copy;
+  ASSERT_TRUE(ClipboardGetText(copy));
+  EXPECT_NE(copy.find("0" + MessageText("FLNAOLID")), std::string::npos) << copy;
+  EXPECT_NE(copy.find(MessageText("FLAPTENT")), std::string::npos) << copy;
+  EXPECT_EQ(timesSaid("FLEXISTM"), 1);
 }
 
 }  // namespace

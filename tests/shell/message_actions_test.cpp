@@ -12,6 +12,7 @@
 #include "console/window.h"
 #include "message_fixture.h"
 #include "platform/audio_out.h"
+#include "platform/clipboard.h"
 #include "shell/catalogue.h"
 #include "shell/message_actions.h"
 #include "shell/program.h"
@@ -57,8 +58,8 @@ class MessageActionFlow : public FlowTest {
   fs::path folder;
 };
 
-auto press(SDL_Keycode key) {
-  return [=] { PressKey(key); };
+auto press(SDL_Keycode key, unsigned modifiers = KMOD_NONE) {
+  return [=] { PressKey(key, modifiers); };
 }
 auto type(std::string utf8) {
   return [=] { TypeText(utf8); };
@@ -125,6 +126,37 @@ TEST_F(ListenFlow, PlaysTheSoundInTheMediaProgramThenReadsTheNoteAndMarksItRead)
   EXPECT_NE(std::find(said.begin(), said.end(), "Ol\xE1, tudo bem?"), said.end());
   EXPECT_TRUE(fs::exists(folder / "Ana em 05-01-2026 - 09.05.LID"));
   EXPECT_FALSE(fs::exists(folder / "Ana em 05-01-2026 - 09.05.REC"));
+}
+
+// Under a heard message the screen review (Ctrl+Alt+F9) reads the note again without ending it;
+// the next key ends it.
+TEST_F(ListenFlow, TheNoteCanBeReviewedBeforeTheKeyThatEndsIt) {
+  WriteFile(folder / "a.REC", MessageFileText("Ana <a@x.org>", "eu@x.org", {"Nota da Ana"}, {}, true));
+  ClipboardSetText("");
+  std::atomic<bool> reviewLeft = false, done = false;
+  KeysOnDemand({press(SDLK_c, KMOD_CTRL), [&] {
+                  PressKey(SDLK_ESCAPE);
+                  reviewLeft = true;
+                }});
+  // Keys typed ahead of the note and of the review's end are dropped: each waits for its moment.
+  std::thread user([&] {
+    for (int i = 0; i < 500 && ScreenLine(21) != "Nota da Ana"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PressKey(SDLK_F9, KMOD_CTRL | KMOD_ALT);
+    while (!done) {
+      if (reviewLeft) PressKey(SDLK_x);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  EXPECT_EQ(RunFlow([] { ListenMessage("a.REC"); }), FlowReturned);
+  done = true;
+  user.join();
+  std::string copy;
+  ASSERT_TRUE(ClipboardGetText(copy));
+  EXPECT_EQ(copy.substr(20 * 82, 11), "Nota da Ana") << copy;
+  EXPECT_TRUE(fs::exists(folder / "a.LID"));
 }
 
 TEST_F(ListenFlow, ASentMessageIsReadBackThoughItBeginsWithTheEnvelope) {
@@ -199,6 +231,16 @@ TEST_F(SaveFlow, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(timesSaid("FLDESIST"), 1);
   EXPECT_EQ(save({type("som"), press(SDLK_RETURN), type("s")}), FlowReturned);
   EXPECT_EQ(ReadFile(folder / "som.MP3"), SampleSound());
+}
+
+// A 50 MB attachment (some 68 MB of base64 lines) is saved whole, byte for byte.
+TEST_F(SaveFlow, AFiftyMegabyteSoundIsSavedWhole) {
+  std::string sound(50u << 20, '\0');
+  for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<char>((i * 2654435761u) >> 13);
+  WriteFile(folder / "grande.LID", MessageFileText("Ana <a@x.org>", "eu@x.org", {"oi"}, sound, true));
+  EXPECT_EQ(save({type("grande"), press(SDLK_RETURN)}, "grande.LID"), FlowReturned);
+  EXPECT_TRUE(ReadFile(folder / "grande.MP3") == sound);
+  EXPECT_EQ(timesSaid("FLOK"), 1);
 }
 
 TEST_F(SaveFlow, RefusalsAndFailuresAreSaidAndWriteNothing) {

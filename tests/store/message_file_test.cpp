@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <string>
 
 #include "../platform/scratch_home.h"
@@ -147,12 +148,16 @@ TEST_F(MessageFileTest, ListsNormalFilesOfAKindIncludingRetriedSentOnes) {
     writeFile(home / name, "x");
   }
   fs::create_directories(home / "g.ENV");
+  // Links count as what they point to; a pipe is no message (reading it would block).
+  fs::create_symlink(home / "a.ENV", home / "h.ENV");
+  fs::create_directory_symlink(home / "g.ENV", home / "i.ENV");
+  ASSERT_EQ(mkfifo((home / "j.ENV").c_str(), 0600), 0);
   auto sorted = [](std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     return names;
   };
-  EXPECT_EQ(sorted(MessageFileNames("ENV")), (std::vector<std::string>{"a.ENV", "b.CPR.ENV", "c.env"}));
-  EXPECT_EQ(sorted(MessageFileNames("*")).size(), 5u);
+  EXPECT_EQ(sorted(MessageFileNames("ENV")), (std::vector<std::string>{"a.ENV", "b.CPR.ENV", "c.env", "h.ENV"}));
+  EXPECT_EQ(sorted(MessageFileNames("*")).size(), 6u);
 }
 
 }  // namespace
