@@ -1,8 +1,12 @@
 #!/bin/sh
-# The media player's start on a 4 MB MP3 under Xvfb, two figures per run:
+# The media player's start on a 4 MB MP3 under Xvfb, three figures per run:
 #   sound  from launching sonareta to its first sound (the announcement "Folimo de Maria, ..."),
-#          the first sample that is not silence reaching SDL's disk audio driver (whose file is
-#          written a buffer at a time, so this is an upper bound);
+#          the first sample that is not silence reaching SDL's disk audio driver's file. The
+#          driver writes through a 4 KB stdio buffer, so this is an upper bound: at the voice's
+#          8-bit 11 kHz a buffer holds ~0.35 s;
+#   device the same sample's time at the device: the driver produces its bytes at a steady pace
+#          (a period, then a sleep of its length), measured between the first two buffers, so
+#          the sample was handed over (buffer's arrival - bytes after it / pace) after launch;
 #   start  from launching it to "start" in its trace: the announcement said to its end and the
 #          first block of the message's sound handed to the device.
 # Prints each run and the medians.
@@ -24,7 +28,7 @@ python3 - "$player" "$work" "$runs" <<'PY'
 import os, statistics, subprocess, sys, time
 player, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 played, trace = os.path.join(work, "played.raw"), os.path.join(work, "trace")
-sounds, starts = [], []
+sounds, devices, starts = [], [], []
 for run in range(1, runs + 1):
     for name in (played, trace):
         if os.path.exists(name):
@@ -33,25 +37,36 @@ for run in range(1, runs + 1):
     process = subprocess.Popen([player, os.path.join(work, "big.mp3"), "Maria"],
                                env=dict(os.environ, SONARETA_TRACE=trace),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    sound = start = None
+    sound = start = device = None
     seen = 0
+    first = None  # (arrival, file size) of the buffer that held the first sound, its offset
     while start is None and time.monotonic() - began < 30:
-        if sound is None and os.path.exists(played):
+        if device is None and os.path.exists(played):
             with open(played, "rb") as f:
                 f.seek(seen)
                 chunk = f.read()
-            if any(b not in (0x00, 0x80, 0xFF) for b in chunk):
-                sound = time.monotonic() - began
+            now = time.monotonic() - began
+            if chunk and sound is not None:
+                arrival, size, offset = first
+                pace = (seen + len(chunk) - size) / (now - arrival)  # bytes per second
+                device = arrival - (size - offset) / pace
+            elif sound is None:
+                loud = [i for i, b in enumerate(chunk) if b not in (0x00, 0x80, 0xFF)]
+                if loud:
+                    sound = now
+                    first = (now, seen + len(chunk), seen + loud[0])
             seen += len(chunk)
         if os.path.exists(trace) and open(trace).read().startswith("start"):
             start = time.monotonic() - began
         time.sleep(0.001)
     process.kill()
     process.wait()
-    if sound is None or start is None:
+    if sound is None or device is None or start is None:
         sys.exit("run %d: the player made no sound or never started" % run)
     sounds.append(sound * 1000)
+    devices.append(device * 1000)
     starts.append(start * 1000)
-    print("run %d: sound %.0f ms, start %.0f ms" % (run, sounds[-1], starts[-1]))
-print("median: sound %.0f ms, start %.0f ms" % (statistics.median(sounds), statistics.median(starts)))
+    print("run %d: sound %.0f ms, device %.0f ms, start %.0f ms" % (run, sounds[-1], devices[-1], starts[-1]))
+print("median: sound %.0f ms, device %.0f ms, start %.0f ms" %
+      (statistics.median(sounds), statistics.median(devices), statistics.median(starts)))
 PY

@@ -10,6 +10,7 @@ constexpr long SeekPreFrames = 4;
 
 mpg123_handle* decoder = nullptr;
 Mp3Format openFormat;
+bool lengthKnown = false;
 
 // Every rate libmpg123 knows, mono or stereo, always as 16-bit signed samples.
 void acceptSigned16(mpg123_handle* handle) {
@@ -38,16 +39,35 @@ bool Mp3DecoderOpen(const std::string& path, Mp3Format& format) {
   long rate = 0;
   int channels = 0;
   int encoding = 0;
-  if (mpg123_open(handle, path.c_str()) != MPG123_OK || mpg123_scan(handle) != MPG123_OK ||
+  if (mpg123_open(handle, path.c_str()) != MPG123_OK ||
       mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || rate <= 0) {
     mpg123_delete(handle);
     return false;
   }
-  const off_t length = mpg123_length(handle);
   decoder = handle;
-  openFormat = {static_cast<int>(rate), channels, length > 0 ? static_cast<std::int64_t>(length) : 0};
+  openFormat = {static_cast<int>(rate), channels, 0};
+  // The encoder's delay is known only from a LAME tag, which sits in the Xing/Info frame with the
+  // frame count: the length libmpg123 takes from it is the gapless one decoding gives. Without
+  // it the length is a guess from the file's size, and only a scan is exact.
+  long delay = -1;
+  lengthKnown = mpg123_getstate(handle, MPG123_ENC_DELAY, &delay, nullptr) == MPG123_OK && delay >= 0;
+  if (lengthKnown) {
+    const off_t length = mpg123_length(handle);
+    openFormat.frames = length > 0 ? static_cast<std::int64_t>(length) : 0;
+  }
   format = openFormat;
   return true;
+}
+
+std::int64_t Mp3DecoderLength() {
+  if (!decoder) return 0;
+  if (!lengthKnown) {
+    // The scan leaves the reading position where it was.
+    const off_t length = mpg123_scan(decoder) == MPG123_OK ? mpg123_length(decoder) : 0;
+    openFormat.frames = length > 0 ? static_cast<std::int64_t>(length) : 0;
+    lengthKnown = true;
+  }
+  return openFormat.frames;
 }
 
 std::size_t Mp3DecoderRead(std::int16_t* samples, std::size_t maxFrames) {
@@ -68,7 +88,7 @@ std::size_t Mp3DecoderRead(std::int16_t* samples, std::size_t maxFrames) {
 
 bool Mp3DecoderSeek(std::int64_t frame) {
   if (!decoder) return false;
-  frame = std::clamp<std::int64_t>(frame, 0, openFormat.frames);
+  frame = std::clamp<std::int64_t>(frame, 0, Mp3DecoderLength());
   return mpg123_seek(decoder, static_cast<off_t>(frame), SEEK_SET) >= 0;
 }
 
@@ -84,4 +104,5 @@ void Mp3DecoderClose() {
   mpg123_delete(decoder);
   decoder = nullptr;
   openFormat = {};
+  lengthKnown = false;
 }

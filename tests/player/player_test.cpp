@@ -37,7 +37,7 @@ class PlayerFlow : public FlowTest {
     Mp3Format format;
     ASSERT_TRUE(Mp3DecoderOpen(tone.string(), format));
     rate = format.rate;
-    samples.resize(static_cast<std::size_t>(format.frames));
+    samples.resize(static_cast<std::size_t>(Mp3DecoderLength()));
     samples.resize(Mp3DecoderRead(samples.data(), samples.size()));
     Mp3DecoderClose();
   }
@@ -95,6 +95,33 @@ TEST(PlayerAnnouncement, SaysWhoAndHowLongInWords) {
   for (const auto& c : cases) EXPECT_EQ(PlayerAnnouncement(c.sender, c.seconds), c.text);
 }
 
+// A file whose encoder wrote its Xing/Info header (LAME writes it for VBR) gives its exact,
+// gapless length at once; one without it is scanned, and the scan leaves reading at the start.
+TEST(Mp3Decoder, TheLengthComesFromTheEncodersHeaderOrFromAScan) {
+  const fs::path base = fs::temp_directory_path();
+  const struct {
+    const char* name;
+    const char* quality;  // sox's -C for MP3: a negative fraction is VBR
+    bool fromHeader;
+  } cases[] = {{"vbr", "-4.2", true}, {"cbr", "56", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = base / ("mp3-length-" + std::string(c.name) + std::to_string(::getpid()) + ".mp3");
+    const std::string command = std::string(TECORA_SOX) + " -n -r 22050 -c 1 -C " + c.quality + " '" +
+                                file.string() + "' synth 12 sine 440 gain -6";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Mp3Format format;
+    ASSERT_TRUE(Mp3DecoderOpen(file.string(), format));
+    EXPECT_EQ(format.frames, c.fromHeader ? 12 * 22050 : 0);  // the delay and padding taken off
+    const std::int64_t length = Mp3DecoderLength();
+    std::vector<std::int16_t> decoded(static_cast<std::size_t>(length) + 22050);
+    decoded.resize(Mp3DecoderRead(decoded.data(), decoded.size()));
+    EXPECT_EQ(static_cast<std::int64_t>(decoded.size()), length);
+    Mp3DecoderClose();
+    fs::remove(file);
+  }
+}
+
 TEST_F(PlayerFlow, AnnouncesThenPlaysEverySampleToTheEnd) {
   ASSERT_EQ(rate, 22050);
   ASSERT_NEAR(static_cast<double>(samples.size()), 12.0 * rate, rate * 0.1);  // with the coder's delay
@@ -102,7 +129,10 @@ TEST_F(PlayerFlow, AnnouncesThenPlaysEverySampleToTheEnd) {
   EXPECT_EQ(ConsoleTitle(), "Sonareta - Folimo de Maria");
   EXPECT_EQ(ScreenLine(1), "Folimo de Maria, 12 segundos");
   const auto said = SpeechTrace();
-  EXPECT_NE(std::find(said.begin(), said.end(), "text Folimo de Maria, 12 segundos"), said.end());
+  // The sender is said before the length is known, the length right after.
+  const auto who = std::find(said.begin(), said.end(), "text Folimo de Maria, ");
+  ASSERT_NE(who, said.end());
+  EXPECT_NE(std::find(who, said.end(), "text 12 segundos"), said.end());
   EXPECT_EQ(PlayerTrace(), (std::vector<std::string>{"start 0.000", "end " + end()}));
   EXPECT_EQ(played(), samples);
 }

@@ -168,6 +168,22 @@ std::string plural(long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The announcement's first part, which needs no length: "Folimo de <sender>, " or "Folimo, ".
+std::string announcedSender(std::string_view sender) {
+  return (sender.empty() ? std::string("Folimo") : "Folimo de " + std::string(sender)) + ", ";
+}
+
+std::string durationInWords(long totalSeconds) {
+  const long minutes = totalSeconds / 60;
+  const long rest = totalSeconds % 60;
+  std::string duration;
+  if (minutes > 0) duration = plural(minutes, "minuto", "minutos");
+  if (rest > 0 || minutes == 0) {
+    duration += (minutes > 0 ? " e " : "") + plural(rest, "segundo", "segundos");
+  }
+  return duration;
+}
+
 void reset() {
   trace.clear();
   queued.clear();
@@ -180,15 +196,7 @@ void reset() {
 }  // namespace
 
 std::string PlayerAnnouncement(std::string_view sender, long totalSeconds) {
-  const long minutes = totalSeconds / 60;
-  const long rest = totalSeconds % 60;
-  std::string duration;
-  if (minutes > 0) duration = plural(minutes, "minuto", "minutos");
-  if (rest > 0 || minutes == 0) {
-    duration += (minutes > 0 ? " e " : "") + plural(rest, "segundo", "segundos");
-  }
-  const std::string who = sender.empty() ? std::string("Folimo") : "Folimo de " + std::string(sender);
-  return who + ", " + duration;
+  return announcedSender(sender) + durationInWords(totalSeconds);
 }
 
 int PlayerRun(const std::string& file, std::string_view sender) {
@@ -203,8 +211,11 @@ int PlayerRun(const std::string& file, std::string_view sender) {
     ScreenReturnFocus();
     return PlayerBadSound;
   }
-  const long totalSeconds = static_cast<long>(std::lround(static_cast<double>(format.frames) / format.rate));
-  SpeakWriteLn(PlayerAnnouncement(sender, totalSeconds));
+  // Who the message is from is said at once: the length may need a scan of the whole file
+  // (about 0.1 s for 4 MB), which the listener then hears as part of the pause after the comma.
+  SpeakWrite(announcedSender(sender));
+  format.frames = Mp3DecoderLength();
+  SpeakWriteLn(durationInWords(std::lround(static_cast<double>(format.frames) / format.rate)));
   ConsoleWriteLn();
   ConsoleWriteLn("Espa\xE7o: pausa e continua.  Setas esquerda e direita: 5 segundos.  Home: do in\xED" "cio.");
   ConsoleWriteLn("Setas acima e abaixo: volume.  Esc: fecha.");
