@@ -61,11 +61,12 @@ constexpr int FastRate = 340;
 constexpr int UnitRate = 180;
 constexpr std::size_t UnitSamplesMax = 65535;
 
-// A phrase (several words) is spoken whole at 22050 Hz 16-bit; a word at 11025 Hz 8-bit.
-void sayToFiles(const fs::path& letters, const std::string& name, const std::string& text) {
+// A snippet that is a phrase is spoken whole at 22050 Hz 16-bit; a word or a character's name
+// at 11025 Hz 8-bit.
+void sayToFiles(const fs::path& letters, const std::string& name, const std::string& text, bool snippet) {
   for (const auto& [folder, rate] : {std::pair{letters, NormalRate}, std::pair{letters / "rapido", FastRate}}) {
     const std::string path = (folder / (name + ".wav")).string();
-    if (text.find(' ') != std::string::npos) {
+    if (snippet && text.find(' ') != std::string::npos) {
       WriteWav16(path, EspeakSayPhrase(text, rate));
     } else {
       WriteWav8(path, EspeakSay(text, rate));
@@ -172,10 +173,10 @@ int main(int argc, char** argv) {
 
   std::set<std::string> made;
   for (const auto& [code, name] : CharacterNames()) {
-    sayToFiles(letters, "_" + std::to_string(code), name);
+    sayToFiles(letters, "_" + std::to_string(code), name, false);
     made.insert("_" + std::to_string(code));
   }
-  for (const auto& [key, text] : SnippetTexts()) sayToFiles(letters, key, text);
+  for (const auto& [key, text] : SnippetTexts()) sayToFiles(letters, key, text, true);
   writeTones(letters);
   recordPrompts(prompts);
   // Control characters and the codes the accent table drops come out of the transcription as
