@@ -11,7 +11,7 @@ namespace {
 constexpr int Rate = 11025;
 constexpr long Frame = EspeakRate / 200;       // 5 ms level frames of the carrier
 constexpr double LoudDrop = 15;                // dB under the sound's peak where a vowel has ended
-constexpr double VowelKept = 0.9;             // of a final vowel: its steady part, not the turn to the carrier's "t"
+constexpr double VowelKept = 1.0;             // of a final vowel: its steady part, not the turn to the carrier's "t"
 constexpr double GlideFrom = 0.5;              // of the vowel before a glide, as separate phonemes
 constexpr double DiphthongGlideFrom = 0.35;    // of a diphthong spoken as one phoneme
 constexpr double CommonLevel = 0.2 * 32768;    // RMS of each carrier's loudest 20 ms
@@ -56,13 +56,19 @@ long pitchPeriod(const std::vector<double>& x, long from, long to) {
   return best;
 }
 
-// The upward zero crossing before the largest peak of the period that ends at the point: the
-// same place in every period, so that two units meet without a step or a broken period.
+// The upward zero crossing before the strongest moment (the glottal pulse) of the period that
+// ends at the point: the same place in every period of every unit, so that two units meet
+// without a step or a broken period.
 long periodBoundary(const std::vector<double>& x, long point, long period) {
   point = std::clamp(point, 1L, static_cast<long>(x.size()) - 1);
+  const auto energyAround = [&x](long i) {
+    double sum = 0;
+    for (long j = std::max(i - 2, 0L); j <= std::min(i + 2, static_cast<long>(x.size()) - 1); ++j) sum += x[j] * x[j];
+    return sum;
+  };
   long peak = point;
   for (long i = std::max(point - period, 1L); i <= point; ++i)
-    if (x[i] > x[peak]) peak = i;
+    if (energyAround(i) > energyAround(peak)) peak = i;
   for (long i = peak; i > std::max(point - 2 * period, 1L); --i)
     if (x[i - 1] <= 0 && x[i] > 0) return i;
   return point;
@@ -74,8 +80,8 @@ std::vector<std::uint8_t> CutUnit(const std::string& name, int wordsPerMinute) {
   const UnitPhones unit = UnitPhonemes(name);
   if (unit.codes.empty()) return std::vector<std::uint8_t>(100, 128);
   const bool consonantEnd = unit.last == UnitEdge::Consonant;
-  const std::string lead = unit.first == UnitEdge::Vowel ? "" : "a";
-  const std::string trail = consonantEnd ? (unit.codes.find('\'') == std::string::npos ? "'a" : "a") : "ta";
+  const std::string lead = unit.first == UnitEdge::Vowel ? "" : "&";
+  const std::string trail = consonantEnd ? (unit.codes.find('\'') == std::string::npos ? "'&" : "&") : "t&";
   const EspeakCarrier carrier = EspeakSayCarrier(lead + unit.codes + trail, wordsPerMinute);
   const std::vector<double>& x = carrier.samples;
   const auto& p = carrier.phonemes;  // lead, the unit's own, trail, then "_"
