@@ -83,7 +83,7 @@ TEST_F(ConnectedUnits, AClustersFirstConsonantHasNoVowelOfItsOwn) {
     const char* vowelUnit;  // a unit of the same word with a vowel, for the level
   };
   const Case cases[] = {{"três", {"$T", "$RECIRC", "$S"}, "[t]", "[rE^]"},
-                        {"igreja", {"$I", "$G", "$RECIRC", "$JA"}, "[g]", "[rE^]"}};
+                        {"igreja", {"$I", "$G", "$RECIRC", "$JACIRC"}, "[g]", "[rE^]"}};
   for (const Case& c : cases) {
     EXPECT_EQ(units(c.word), c.units) << c.word;
     const std::vector<std::int16_t> consonant = render(c.consonant), vowel = render(c.vowelUnit);

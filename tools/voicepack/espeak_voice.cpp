@@ -14,10 +14,10 @@ namespace {
 constexpr double CommonPeak = 0.85 * 32767;
 constexpr int TrimThreshold = 250;  // of 32767
 constexpr int TrimMargin = 40;      // samples at 22050 Hz kept around the sound
-constexpr int NaturalRange = 50;    // espeak-ng's default pitch range
 
 std::vector<short> collected;
 std::vector<EspeakPhoneme> events;
+int naturalRange = 50;  // the voice's own pitch range, for everything but the flat carriers
 
 int collect(short* samples, int count, espeak_EVENT* event) {
   if (samples && count > 0) collected.insert(collected.end(), samples, samples + count);
@@ -71,11 +71,13 @@ bool EspeakStart() {
   if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS) != EspeakRate)
     return false;
   espeak_SetSynthCallback(collect);
-  return espeak_SetVoiceByName("pt-br") == EE_OK;
+  if (espeak_SetVoiceByName("pt-br") != EE_OK) return false;
+  naturalRange = espeak_GetParameter(espeakRANGE, 1);
+  return true;
 }
 
 std::vector<std::uint8_t> EspeakSay(const std::string& text, int wordsPerMinute) {
-  speak(text, wordsPerMinute, NaturalRange);
+  speak(text, wordsPerMinute, naturalRange);
   const std::vector<double> half = EspeakHalveRate(trimmedAndRaised());
   std::vector<std::uint8_t> out(half.size());
   for (std::size_t i = 0; i < half.size(); ++i)
@@ -84,7 +86,7 @@ std::vector<std::uint8_t> EspeakSay(const std::string& text, int wordsPerMinute)
 }
 
 std::vector<std::int16_t> EspeakSayPhrase(const std::string& text, int wordsPerMinute) {
-  speak(text, wordsPerMinute, NaturalRange);
+  speak(text, wordsPerMinute, naturalRange);
   std::vector<std::int16_t> out;
   for (double v : trimmedAndRaised()) out.push_back(static_cast<std::int16_t>(std::lround(v)));
   return out;

@@ -11,12 +11,11 @@ namespace {
 constexpr int Rate = 11025;
 constexpr long Frame = EspeakRate / 200;       // 5 ms level frames of the carrier
 constexpr double LoudDrop = 15;                // dB under the sound's peak where a vowel has ended
-constexpr double VowelKept = 1.0;             // of a final vowel: its steady part, not the turn to the carrier's "t"
 constexpr double GlideFrom = 0.5;              // of the vowel before a glide, as separate phonemes
 constexpr double DiphthongGlideFrom = 0.35;    // of a diphthong spoken as one phoneme
 constexpr double CommonLevel = 0.2 * 32768;    // RMS of each carrier's loudest 20 ms
 constexpr double FadeSamples = Rate * 0.003;     // a consonant edge rises or falls in 3 ms, not as a click
-constexpr long ClosureLongest = EspeakRate / 10;  // a stop's closure kept at most
+constexpr long ClosureLongest = EspeakRate / 16;  // a stop's closure kept at most
 
 double levelDb(const std::vector<double>& x, long from, long count) {
   double sum = 0;
@@ -102,13 +101,8 @@ std::vector<std::uint8_t> CutUnit(const std::string& name, int wordsPerMinute) {
     // lead vowel has faded.
     start = std::clamp(loudEnd(x, p[0].start, unitOnset), unitOnset - ClosureLongest, unitOnset);
   }
-  long end = trailOnset;
-  if (!consonantEnd) {
-    const long lastOwn = p[trailFirst - 1].start;
-    end = loudEnd(x, lastOwn, trailOnset);
-    if (unit.last == UnitEdge::Vowel && end > lastOwn)
-      end = lastOwn + std::lround(VowelKept * static_cast<double>(end - lastOwn));
-  }
+  // A final vowel or glide ends where it gives way to the closure of the carrier's "t".
+  const long end = consonantEnd ? trailOnset : loudEnd(x, p[trailFirst - 1].start, trailOnset);
 
   double loudest = 1;
   for (long at = 0; at + 4 * Frame <= static_cast<long>(x.size()); at += Frame)

@@ -14,15 +14,16 @@
 // Units. The synthesizer joins units end to start, each as long as the database says (less the
 // cut of an unstressed unit, times the split's factor), so every unit is cut to sound right
 // between its neighbours in connected speech:
-//   - Each unit is spoken by espeak-ng inside a carrier at a flat pitch and an even rate: "a"
-//     before a unit that begins with a consonant or glide, so that the consonant starts from
-//     a steady vowel; "ta" after a unit that ends in a vowel or glide, "a" after one that ends
-//     in a consonant. espeak-ng's phoneme events give the boundaries, refined on the sound.
+//   - Each unit is spoken by espeak-ng inside a carrier at a flat pitch and an even rate: the
+//     neutral vowel "&" before a unit that begins with a consonant or glide, so that the
+//     consonant starts from a steady vowel that suits any neighbour; "t&" after a unit that
+//     ends in a vowel or glide, "&" after one that ends in a consonant. espeak-ng's phoneme
+//     events give the boundaries, refined on the sound's level.
 //   - A unit that begins with a consonant starts at the consonant's onset: where the carrier's
-//     "a" has faded, so that a stop keeps its closure. One that begins with a vowel starts at
+//     vowel has faded, so that a stop keeps its closure. One that begins with a vowel starts at
 //     the vowel's onset.
-//   - A unit that ends in a vowel ends in the steady part of that vowel (85 % of it), before
-//     the turn towards the carrier's "t": the next unit's consonant follows directly.
+//   - A unit that ends in a vowel keeps the steady vowel up to where it turns towards the
+//     carrier's "t": the next unit's consonant follows directly.
 //   - A vowel+semivowel unit ("$AW", "$EYCIRC", "$AWTIL") starts in the steady middle of its
 //     vowel and runs through the glide: the synthesizer says it after the consonant-vowel unit
 //     cut to 60 %, which holds the first part of the same vowel, so the vowel is said once.
@@ -30,9 +31,11 @@
 //     alone, closure and release, up to the onset of the carrier's vowel: no vowel of its own.
 //   - The closed ("CIRC") and nasal ("TIL") variants are cut the same way from their own vowels.
 //   - Every carrier is brought to one level (its loudest 20 ms), so units keep the balance of
-//     vowels and consonants and match each other; each unit starts and ends on an upward zero
-//     crossing before the largest peak of a pitch period, so joins make no step or broken
-//     period. The database keeps the program's format: 11025 Hz unsigned 8-bit, 15-byte index.
+//     vowels and consonants and match each other; each unit starts and ends on the upward zero
+//     crossing before the strongest moment (the glottal pulse) of a pitch period, the same
+//     place in every unit at the carriers' common pitch, so joins make no step and keep the
+//     voicing going; a consonant edge rises or falls in 3 ms. The database keeps the program's
+//     format: 11025 Hz unsigned 8-bit, the 15-byte index.
 
 #include <chrono>
 #include <cmath>
