@@ -14,7 +14,10 @@ constexpr double LoudDrop = 15;                // dB under the sound's peak wher
 constexpr double GlideFrom = 0.5;              // of the vowel before a glide, as separate phonemes
 constexpr double DiphthongGlideFrom = 0.35;    // of a diphthong spoken as one phoneme
 constexpr double CommonLevel = 0.2 * 32768;    // RMS of each carrier's loudest 20 ms
-constexpr double FadeSamples = Rate * 0.003;     // a consonant edge rises or falls in 3 ms, not as a click
+// A unit that begins with a consonant rises over 12 ms: cut out of its carrier it would start at
+// full strength, a burst of high frequencies where the units join. A final consonant falls in 3.
+constexpr double RiseSamples = Rate * 0.012;
+constexpr double FadeSamples = Rate * 0.003;
 constexpr long ClosureLongest = EspeakRate / 16;  // a stop's closure kept at most
 
 double levelDb(const std::vector<double>& x, long from, long count) {
@@ -116,7 +119,7 @@ std::vector<std::uint8_t> CutUnit(const std::string& name, int wordsPerMinute) {
   const bool fadeIn = unit.first != UnitEdge::Vowel;
   std::vector<std::uint8_t> out;
   for (long i = first; i < std::max(last, first + 1); ++i) {
-    const double fade = std::min({1.0, fadeIn ? static_cast<double>(i - first + 1) / FadeSamples : 1.0,
+    const double fade = std::min({1.0, fadeIn ? static_cast<double>(i - first + 1) / RiseSamples : 1.0,
                                   consonantEnd ? static_cast<double>(last - i) / FadeSamples : 1.0});
     out.push_back(static_cast<std::uint8_t>(std::clamp(std::lround(half[i] * gain * fade / 256.0) + 128, 1L, 255L)));
   }

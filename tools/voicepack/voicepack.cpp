@@ -34,8 +34,9 @@
 //     vowels and consonants and match each other; each unit starts and ends on the upward zero
 //     crossing before the strongest moment (the glottal pulse) of a pitch period, the same
 //     place in every unit at the carriers' common pitch, so joins make no step and keep the
-//     voicing going; a consonant edge rises or falls in 3 ms. The database keeps the program's
-//     format: 11025 Hz unsigned 8-bit, the 15-byte index.
+//     voicing going; a unit's first consonant rises over 12 ms (cut from its carrier it
+//     would start as a burst of high frequencies), a final one falls in 3 ms. The database
+//     keeps the program's format: 11025 Hz unsigned 8-bit, the 15-byte index.
 
 #include <chrono>
 #include <cmath>
