@@ -18,6 +18,7 @@ constexpr double CommonLevel = 0.2 * 32768;    // RMS of each carrier's loudest 
 // full strength, a burst of high frequencies where the units join. A final consonant falls in 3.
 constexpr double RiseSamples = Rate * 0.012;
 constexpr double FadeSamples = Rate * 0.003;
+constexpr double DiphthongShare = 0.6;  // of a unit the synthesizer plays before a diphthong's glide
 constexpr long ClosureLongest = EspeakRate / 16;  // a stop's closure kept at most
 
 double levelDb(const std::vector<double>& x, long from, long count) {
@@ -76,6 +77,21 @@ long periodBoundary(const std::vector<double>& x, long point, long period) {
   return point;
 }
 
+// A consonant-vowel unit before a diphthong's glide is played cut to 60 % of its length, at
+// whatever sample that falls on. Of the upward zero crossings in the last two periods, the end
+// is the one that puts that cut nearest to a period boundary, so the shortened unit meets the
+// glide's first period as its own next period would.
+long endForShortening(const std::vector<double>& x, long first, long last, long period) {
+  const auto miss = [&](long end) {
+    const long cut = first + std::lround(DiphthongShare * static_cast<double>(end - first));
+    return std::abs(periodBoundary(x, cut + period / 2, period) - cut);
+  };
+  long best = last;
+  for (long e = std::max(last - 2 * period, first + 2); e < last; ++e)
+    if (x[e - 1] <= 0 && x[e] > 0 && miss(e) < miss(best)) best = e;
+  return best;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> CutUnit(const std::string& name, int wordsPerMinute) {
@@ -115,7 +131,9 @@ std::vector<std::uint8_t> CutUnit(const std::string& name, int wordsPerMinute) {
   const long from = start / 2, to = std::min(end / 2, static_cast<long>(half.size()) - 1);
   if (to <= from) return std::vector<std::uint8_t>(100, 128);
   const long period = pitchPeriod(half, from, to);
-  const long first = periodBoundary(half, from, period), last = periodBoundary(half, to, period);
+  const long first = periodBoundary(half, from, period);
+  const long last = unit.last == UnitEdge::Vowel ? endForShortening(half, first, periodBoundary(half, to, period), period)
+                                                 : periodBoundary(half, to, period);
   const bool fadeIn = unit.first != UnitEdge::Vowel;
   std::vector<std::uint8_t> out;
   for (long i = first; i < std::max(last, first + 1); ++i) {
