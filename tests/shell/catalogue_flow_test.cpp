@@ -117,8 +117,8 @@ TEST_F(PromptRecordings, AUsersOwnRecordingOfAKeyComesFirst) {
   // The user's samples (the device's block ends in silence).
   const std::string first(played.front().bytes.begin(), played.front().bytes.end());
   EXPECT_EQ(first.substr(0, own.size() - 1), own.substr(1));
-  EXPECT_EQ(played.back().rate, 22050);
-  EXPECT_EQ(played.back().bits, 16);
+  EXPECT_NE(std::string(played.back().bytes.begin(), played.back().bytes.end()).substr(0, own.size() - 1),
+            own.substr(1));
   EXPECT_EQ(SpeechTrace(), (std::vector<std::string>{"sound FLOK", "sound FLDESIST"}));
 }
 

@@ -1,7 +1,6 @@
 // The recordings of the built voice pack: every name the program plays exists, as a canonical
-// mono WAV file (words at 11025 Hz 8-bit, phrases and prompts whole at 22050 Hz 16-bit), with a
-// fast version; every catalogue text has its prompt; the telephone tones carry their two keypad
-// frequencies.
+// 11025 Hz 8-bit mono WAV file, with a fast version; every catalogue text has its prompt; the
+// telephone tones carry their two keypad frequencies.
 
 #include <algorithm>
 #include <cmath>
@@ -32,25 +31,16 @@ std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) 
   return v;
 }
 
-// Empty when the file is not a canonical mono WAV file of that rate and sample size; else its
-// sample bytes.
-std::vector<std::uint8_t> canonicalSamples(const std::string& path, std::string& problem, std::uint32_t rate = 11025,
-                                           std::uint32_t bits = 8) {
+// Empty when the file is not a canonical 11025 Hz 8-bit mono WAV file; else its samples.
+std::vector<std::uint8_t> canonicalSamples(const std::string& path, std::string& problem) {
   const std::vector<std::uint8_t> b = readFile(path);
   if (b.size() <= 44) return problem = "missing or empty", std::vector<std::uint8_t>{};
   const bool ok = std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVEfmt ", 8) == 0 &&
-                  le(b, 16, 4) == 16 && le(b, 20, 2) == 1 && le(b, 22, 2) == 1 && le(b, 24, 4) == rate &&
-                  le(b, 28, 4) == rate * bits / 8 && le(b, 34, 2) == bits && std::memcmp(b.data() + 36, "data", 4) == 0 &&
+                  le(b, 16, 4) == 16 && le(b, 20, 2) == 1 && le(b, 22, 2) == 1 && le(b, 24, 4) == 11025 &&
+                  le(b, 28, 4) == 11025 && le(b, 34, 2) == 8 && std::memcmp(b.data() + 36, "data", 4) == 0 &&
                   le(b, 40, 4) == b.size() - 44 && le(b, 4, 4) == b.size() - 8;
   if (!ok) return problem = "not canonical", std::vector<std::uint8_t>{};
   return {b.begin() + 44, b.end()};
-}
-
-// The phrases among the snippets are recorded whole, with their intonation.
-bool isPhrase(const std::string& name) {
-  for (const char* phrase : {"_FALACI", "_FALDLG", "_APFCPO", "_APICPO", "_CPOAPA", "_SEMBAT", "_SEMENER", "_NAOACH"})
-    if (name == phrase) return true;
-  return false;
 }
 
 double toneLevel(const std::vector<std::uint8_t>& samples, double frequency) {
@@ -77,27 +67,24 @@ TEST(VoicePack, EveryPlayedRecordingExistsWithAFastVersion) {
   for (const std::string& name : names) {
     for (const std::string& folder : {letters, letters + "rapido/"}) {
       std::string problem;
-      const bool phrase = isPhrase(name);
-      EXPECT_FALSE(canonicalSamples(folder + name + ".wav", problem, phrase ? 22050 : 11025, phrase ? 16 : 8).empty())
-          << folder << name << ": " << problem;
+      EXPECT_FALSE(canonicalSamples(folder + name + ".wav", problem).empty()) << folder << name << ": " << problem;
     }
   }
   std::string problem;
-  EXPECT_LT(canonicalSamples(letters + "rapido/_NAOACH.wav", problem, 22050, 16).size(),
-            canonicalSamples(letters + "_NAOACH.wav", problem, 22050, 16).size());
+  EXPECT_LT(canonicalSamples(letters + "rapido/_NAOACH.wav", problem).size(),
+            canonicalSamples(letters + "_NAOACH.wav", problem).size());
 }
 
 TEST(VoicePack, EveryCatalogueTextIsRecordedWholeInTheProgramsSoundFolder) {
   for (std::string_view key : MessageKeys()) {
     std::string problem;
-    const std::vector<std::uint8_t> samples = canonicalSamples(prompts + std::string(key) + ".wav", problem, 22050, 16);
+    const std::vector<std::uint8_t> samples = canonicalSamples(prompts + std::string(key) + ".wav", problem);
     ASSERT_FALSE(samples.empty()) << key << ": " << problem;
     // Spoken, not a click: at least a quarter of a second, loud enough to hear.
-    EXPECT_GE(samples.size(), 22050u / 2) << key;
+    EXPECT_GE(samples.size(), 11025u / 4) << key;
     int peak = 0;
-    for (std::size_t i = 0; i + 1 < samples.size(); i += 2)
-      peak = std::max(peak, std::abs(static_cast<std::int16_t>(samples[i] | samples[i + 1] << 8)));
-    EXPECT_GT(peak, 16000) << key;
+    for (std::uint8_t v : samples) peak = std::max(peak, std::abs(v - 128));
+    EXPECT_GT(peak, 64) << key;
   }
 }
 

@@ -55,16 +55,6 @@ std::vector<double> trimmedAndRaised() {
   return out;
 }
 
-bool writeWav(const std::string& path, const void* data, std::size_t bytes, int rate, int bits) {
-  std::uint8_t header[WavHeaderSize];
-  MakeWavHeader(header, static_cast<std::uint32_t>(bytes), static_cast<std::uint32_t>(rate), 1,
-                static_cast<std::uint16_t>(bits));
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
 bool EspeakStart() {
@@ -82,13 +72,6 @@ std::vector<std::uint8_t> EspeakSay(const std::string& text, int wordsPerMinute)
   std::vector<std::uint8_t> out(half.size());
   for (std::size_t i = 0; i < half.size(); ++i)
     out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(half[i] / 256.0) + 128, 1L, 255L));
-  return out;
-}
-
-std::vector<std::int16_t> EspeakSayPhrase(const std::string& text, int wordsPerMinute) {
-  speak(text, wordsPerMinute, naturalRange);
-  std::vector<std::int16_t> out;
-  for (double v : trimmedAndRaised()) out.push_back(static_cast<std::int16_t>(std::lround(v)));
   return out;
 }
 
@@ -139,16 +122,10 @@ std::vector<double> EspeakHalveRate(const std::vector<double>& in) {
 }
 
 bool WriteWav8(const std::string& path, const std::vector<std::uint8_t>& samples) {
-  return writeWav(path, samples.data(), samples.size(), 11025, 8);
-}
-
-bool WriteWav16(const std::string& path, const std::vector<std::int16_t>& samples) {
-  // The samples are written little-endian, as the platforms that run the program store them.
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(samples.size() * 2);
-  for (std::int16_t v : samples) {
-    bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-  }
-  return writeWav(path, bytes.data(), bytes.size(), EspeakRate, 16);
+  std::uint8_t header[WavHeaderSize];
+  MakeWavHeader(header, static_cast<std::uint32_t>(samples.size()), 11025, 1, 8);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
+  return static_cast<bool>(out);
 }

@@ -7,9 +7,11 @@
 //                        the catalogue texts asks for.
 // Usage: voicepack <source data folder> <share folder> <word list>
 //
-// Recordings. Characters and single words are spoken alone (11025 Hz 8-bit, as the letters
-// folder always held them). Prompts and the snippets that are phrases are spoken whole, with the
-// intonation of a sentence (punctuation shapes it and is never named), at 22050 Hz 16-bit.
+// Recordings. Characters and words are spoken alone; prompts and the snippets that are phrases
+// are spoken whole, with the intonation of a sentence (punctuation shapes it and is never named).
+// All are 11025 Hz 8-bit mono, the format of every other sound of the built-in voice: the wave
+// output reopens the device whenever the format changes, which would delay the next key's echo
+// after every prompt.
 //
 // Units. The synthesizer joins units end to start, each as long as the database says (less the
 // cut of an unstressed unit, times the split's factor), so every unit is cut to sound right
@@ -65,23 +67,15 @@ constexpr int FastRate = 340;
 constexpr int UnitRate = 180;
 constexpr std::size_t UnitSamplesMax = 65535;
 
-// A snippet that is a phrase is spoken whole at 22050 Hz 16-bit; a word or a character's name
-// at 11025 Hz 8-bit.
-void sayToFiles(const fs::path& letters, const std::string& name, const std::string& text, bool snippet) {
-  for (const auto& [folder, rate] : {std::pair{letters, NormalRate}, std::pair{letters / "rapido", FastRate}}) {
-    const std::string path = (folder / (name + ".wav")).string();
-    if (snippet && text.find(' ') != std::string::npos) {
-      WriteWav16(path, EspeakSayPhrase(text, rate));
-    } else {
-      WriteWav8(path, EspeakSay(text, rate));
-    }
-  }
+void sayToFiles(const fs::path& letters, const std::string& name, const std::string& text) {
+  WriteWav8((letters / (name + ".wav")).string(), EspeakSay(text, NormalRate));
+  WriteWav8((letters / "rapido" / (name + ".wav")).string(), EspeakSay(text, FastRate));
 }
 
 // Every catalogue text as the recording the program plays in its place, named after the key.
 void recordPrompts(const fs::path& prompts) {
   for (std::string_view key : MessageKeys())
-    WriteWav16((prompts / (std::string(key) + ".wav")).string(), EspeakSayPhrase(Utf8FromCp1252(MessageText(key)), NormalRate));
+    WriteWav8((prompts / (std::string(key) + ".wav")).string(), EspeakSay(Utf8FromCp1252(MessageText(key)), NormalRate));
 }
 
 // Two sine tones of the telephone keypad for 160 ms, with 5 ms fades against clicks.
@@ -177,10 +171,10 @@ int main(int argc, char** argv) {
 
   std::set<std::string> made;
   for (const auto& [code, name] : CharacterNames()) {
-    sayToFiles(letters, "_" + std::to_string(code), name, false);
+    sayToFiles(letters, "_" + std::to_string(code), name);
     made.insert("_" + std::to_string(code));
   }
-  for (const auto& [key, text] : SnippetTexts()) sayToFiles(letters, key, text, true);
+  for (const auto& [key, text] : SnippetTexts()) sayToFiles(letters, key, text);
   writeTones(letters);
   recordPrompts(prompts);
   // Control characters and the codes the accent table drops come out of the transcription as
