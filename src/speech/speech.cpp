@@ -56,6 +56,24 @@ std::string phonemeText;
 std::mutex traceMutex;
 bool tracing = false;
 std::vector<std::string> traceEntries;
+SpeechTraceWatcher traceWatcher = nullptr;
+
+bool tracingOn() {
+  std::lock_guard lock(traceMutex);
+  return tracing;
+}
+
+// The watcher runs outside the lock, so that it may read the trace.
+void addTraceEntry(std::string entry) {
+  SpeechTraceWatcher watcher = nullptr;
+  {
+    std::lock_guard lock(traceMutex);
+    if (!tracing) return;
+    traceEntries.push_back(entry);
+    watcher = traceWatcher;
+  }
+  if (watcher) watcher(entry);
+}
 
 std::string trimmed(std::string_view text) { return std::string(TrimBlanks(text)); }
 
@@ -522,14 +540,15 @@ std::vector<std::string> SpeechTrace() {
   return traceEntries;
 }
 
-void SpeechTraceNote(std::string_view kind) {
+void SpeechTraceWatch(SpeechTraceWatcher watcher) {
   std::lock_guard lock(traceMutex);
-  if (tracing) traceEntries.emplace_back(kind);
+  traceWatcher = watcher;
 }
 
+void SpeechTraceNote(std::string_view kind) { addTraceEntry(std::string(kind)); }
+
 void SpeechTraceNote(std::string_view kind, std::string_view detail) {
-  std::lock_guard lock(traceMutex);
-  if (tracing) traceEntries.push_back(std::string(kind) + ' ' + std::string(detail));
+  if (tracingOn()) addTraceEntry(std::string(kind) + ' ' + std::string(detail));
 }
 
 std::string UpperText(std::string_view text) {

@@ -71,6 +71,10 @@ bool SpeechEngineStarted();
 void SpeechTraceStart();
 void SpeechTraceStop();
 std::vector<std::string> SpeechTrace();
+// Calls watcher with each entry as it is added while tracing is on (so that a renderer can put
+// the pauses between the sounds already played); nullptr stops watching.
+using SpeechTraceWatcher = void (*)(std::string_view entry);
+void SpeechTraceWatch(SpeechTraceWatcher watcher);
 // Adds the entry "kind" or "kind detail" while tracing is on; nothing is built otherwise.
 void SpeechTraceNote(std::string_view kind);
 void SpeechTraceNote(std::string_view kind, std::string_view detail);

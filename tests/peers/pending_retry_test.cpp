@@ -12,6 +12,7 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "speech/speech.h"
+#include "support/heard.h"
 
 namespace {
 
@@ -50,10 +51,7 @@ class PendingRetryTest : public PeerTest {
     SpeechTraceStart();
     EXPECT_EQ(RunFlow([] { ProgramFinish(); }, 60), 0);
   }
-  static long timesSaid(std::string_view key) {
-    const std::vector<std::string> trace = SpeechTrace();
-    return std::count(trace.begin(), trace.end(), "text " + MessageText(key));
-  }
+  static long timesSaid(std::string_view key) { return TimesPromptPlayed(key); }
   int deliveredCount() const {
     int count = 0;
     if (!std::filesystem::exists(home / "delivered")) return 0;

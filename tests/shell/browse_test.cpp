@@ -14,6 +14,7 @@
 #include "shell/settings.h"
 #include "speech/speech.h"
 #include "support/flow.h"
+#include "support/heard.h"
 
 namespace fs = std::filesystem;
 
@@ -52,11 +53,7 @@ class BrowseFlow : public FlowTest {
     }
     return names;
   }
-  static long timesSaid(std::string_view key) {
-    const std::string text = "text " + MessageText(key);
-    const auto trace = SpeechTrace();
-    return std::count(trace.begin(), trace.end(), text);
-  }
+  static long timesSaid(std::string_view key) { return TimesPromptPlayed(key); }
   fs::path folder;
 };
 

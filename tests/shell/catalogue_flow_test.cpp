@@ -6,7 +6,9 @@
 
 #include "console/window.h"
 #include "platform/audio_out.h"
+#include "platform/paths.h"
 #include "shell/catalogue.h"
+#include "shell/message_texts.h"
 #include "shell/settings.h"
 #include "speech/speech.h"
 #include "support/flow.h"
@@ -70,6 +72,54 @@ TEST_F(CatalogueFlow, ARecordingNamedAfterTheKeyIsPlayedInsteadOfTheVoice) {
   const std::vector<std::string> trace = SpeechTrace();
   EXPECT_NE(std::find(trace.begin(), trace.end(), "sound FLFIM"), trace.end());
   EXPECT_EQ(std::find(trace.begin(), trace.end(), "text Fim do Folimo Kel"), trace.end());
+}
+
+// The program's own sound folder, where the voice pack records every prompt.
+class PromptRecordings : public CatalogueFlow {
+ protected:
+  void SetUp() override {
+    CatalogueFlow::SetUp();
+    SpeechInit(0, "c:\\kalimu\\som\\folimo");
+    AudioOutRecordStart();
+    SpeechTraceStart();
+  }
+  void TearDown() override {
+    AudioOutRecordStop();
+    CatalogueFlow::TearDown();
+  }
+};
+
+TEST_F(PromptRecordings, EveryPromptPlaysItsRecordingAndNoPunctuationName) {
+  for (std::string_view key : MessageKeys()) {
+    SpeechTraceStart();
+    SayMessage(key, -1);
+    // The recording alone: no text for the voice, so no "dois pontos", "vírgula" or pause.
+    EXPECT_EQ(SpeechTrace(), std::vector<std::string>{"sound " + std::string(key)});
+  }
+}
+
+TEST_F(PromptRecordings, AUsersOwnRecordingOfAKeyComesFirst) {
+  const std::string own = std::string(100, static_cast<char>(140));
+  const fs::path path = NativePath("c:\\kalimu\\som\\folimo\\FLOK.wav");
+  fs::create_directories(path.parent_path());
+  std::ofstream wav(path, std::ios::binary);
+  const unsigned char header[44] = {'R', 'I', 'F', 'F', 136, 0, 0, 0, 'W', 'A', 'V', 'E',
+                                    'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                                    0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0,
+                                    'd', 'a', 't', 'a', 100, 0, 0, 0};
+  wav.write(reinterpret_cast<const char*>(header), sizeof header);
+  wav << own;
+  wav.close();
+  SayMessage("FLOK", -1);
+  SayMessage("FLDESIST", -1);  // no copy of the user's: the installed recording
+  const std::vector<AudioOutBlock> played = AudioOutPlayed();
+  ASSERT_GE(played.size(), 2u);
+  // The user's samples (the device's block ends in silence).
+  const std::string first(played.front().bytes.begin(), played.front().bytes.end());
+  EXPECT_EQ(first.substr(0, own.size() - 1), own.substr(1));
+  EXPECT_NE(std::string(played.back().bytes.begin(), played.back().bytes.end()).substr(0, own.size() - 1),
+            own.substr(1));
+  EXPECT_EQ(SpeechTrace(), (std::vector<std::string>{"sound FLOK", "sound FLDESIST"}));
 }
 
 TEST_F(CatalogueFlow, ClearBelowCursorBlanksFromTheCursorRowDown) {

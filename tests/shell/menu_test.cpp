@@ -18,24 +18,16 @@
 #include "shell/settings.h"
 #include "speech/speech.h"
 #include "support/flow.h"
+#include "support/heard.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// What the user heard of catalogue texts: the trace entries of texts handed to the voice.
-std::vector<std::string> saidTexts() {
-  std::vector<std::string> texts;
-  for (const std::string& entry : SpeechTrace()) {
-    if (entry.starts_with("text ")) texts.push_back(entry.substr(5));
-  }
-  return texts;
-}
+// What the user heard: prompts from their recordings, other texts from the voice.
+std::vector<std::string> saidTexts() { return HeardTexts(); }
 
-long timesSaid(std::string_view key) {
-  const std::vector<std::string> texts = saidTexts();
-  return std::count(texts.begin(), texts.end(), MessageText(key));
-}
+long timesSaid(std::string_view key) { return TimesPromptPlayed(key); }
 
 class MainMenuFlow : public FlowTest {
  protected:

@@ -21,6 +21,7 @@
 #include "speech/speech.h"
 #include "store/message_dir.h"
 #include "support/flow.h"
+#include "support/heard.h"
 
 namespace fs = std::filesystem;
 
@@ -43,18 +44,8 @@ class MessageActionFlow : public FlowTest {
     SpeechDone();
     FlowTest::TearDown();
   }
-  static long timesSaid(std::string_view key) {
-    const std::string text = "text " + MessageText(key);
-    const auto trace = SpeechTrace();
-    return std::count(trace.begin(), trace.end(), text);
-  }
-  static std::vector<std::string> saidTexts() {
-    std::vector<std::string> texts;
-    for (const std::string& entry : SpeechTrace()) {
-      if (entry.starts_with("text ")) texts.push_back(entry.substr(5));
-    }
-    return texts;
-  }
+  static long timesSaid(std::string_view key) { return TimesPromptPlayed(key); }
+  static std::vector<std::string> saidTexts() { return HeardTexts(); }
   fs::path folder;
 };
 

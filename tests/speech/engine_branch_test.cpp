@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -122,7 +123,9 @@ TEST_F(EngineBranchTest, TheProgramSpeaksThroughEspeakAndAKeySilencesIt) {
   EXPECT_TRUE(SpeechEngineStarted());
   Calls said = SpeechTrace();
   ASSERT_FALSE(said.empty());
-  EXPECT_EQ(said.front().substr(0, 5), "text ") << said.front();
+  // The greeting's recording plays; the version number after it is text for the engine.
+  EXPECT_EQ(said.front(), "sound FLINIC");
+  EXPECT_NE(std::find(said.begin(), said.end(), "text 1.1"), said.end());
   for (const std::string& entry : said) EXPECT_FALSE(entry.starts_with("word ")) << entry;
 
   // A key while it speaks: the wait for the next text ends, the engine falls silent.

@@ -184,18 +184,20 @@ TEST_F(Transcription, VoiceRulesGiveSyllableGroups) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {"casa", "[k/A/ z/a]"},
+      {"casa", "[k/A/ z/a^]"},  // a final unstressed a is reduced
+      {"casas", "[k/A/ z/a^s]"},
+      {"\xE1gua", "[A/ gw/a^]"},
       {"n\xE3o", "[n/A~w]"},
       {"voc\xEA", "[v/o^/ s/E^]"},  // the accent keeps the stress: nothing else is marked
       {"campo", "[k/A~ /p/u]"},
       {"carro", "[k/A/ rr/u]"},
       {"filho", "[f/I/ ly/u]"},
-      {"tia", "[tch/I/ a]"},
+      {"tia", "[tch/I/ a^]"},
       {"quatro", "[kw/A/ t/r/u]"},
-      {"porta", "[p/O/ rr /t/a]"},
+      {"porta", "[p/O/ rr /t/a^]"},
       {"estar", "[i/ s/t/A/ rr ]"},
       {"muitos", "[m/U~/y/ t/us]"},  // exception for the stem, the s comes back
-      {"guarda-chuva", "[gw/A/ rr /d/a][ /_-][x/U/ v/a]"},
+      {"guarda-chuva", "[gw/A/ rr /d/a^][ /_-][x/U/ v/a^]"},
   };
   for (const Case& c : cases) EXPECT_EQ(DiphoneTranscribe(c.text), c.expected) << c.text;
 }

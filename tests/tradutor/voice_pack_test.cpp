@@ -1,8 +1,10 @@
 // The recordings of the built voice pack: every name the program plays exists, as a canonical
-// 11025 Hz 8-bit mono WAV file, with a fast version; the telephone tones carry their two
-// keypad frequencies.
+// 11025 Hz 8-bit mono WAV file, with a fast version; every catalogue text has its prompt; the
+// telephone tones carry their two keypad frequencies.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,11 +12,13 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "shell/message_texts.h"
 #include "voice_files.h"
 
 namespace {
 
 const std::string letters = InstalledDataRoot() + "/kalimu/som/letras/";
+const std::string prompts = InstalledDataRoot() + "/kalimu/som/folimo/";
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,8 +37,8 @@ std::vector<std::uint8_t> canonicalSamples(const std::string& path, std::string&
   if (b.size() <= 44) return problem = "missing or empty", std::vector<std::uint8_t>{};
   const bool ok = std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVEfmt ", 8) == 0 &&
                   le(b, 16, 4) == 16 && le(b, 20, 2) == 1 && le(b, 22, 2) == 1 && le(b, 24, 4) == 11025 &&
-                  le(b, 34, 2) == 8 && std::memcmp(b.data() + 36, "data", 4) == 0 && le(b, 40, 4) == b.size() - 44 &&
-                  le(b, 4, 4) == b.size() - 8;
+                  le(b, 28, 4) == 11025 && le(b, 34, 2) == 8 && std::memcmp(b.data() + 36, "data", 4) == 0 &&
+                  le(b, 40, 4) == b.size() - 44 && le(b, 4, 4) == b.size() - 8;
   if (!ok) return problem = "not canonical", std::vector<std::uint8_t>{};
   return {b.begin() + 44, b.end()};
 }
@@ -69,6 +73,19 @@ TEST(VoicePack, EveryPlayedRecordingExistsWithAFastVersion) {
   std::string problem;
   EXPECT_LT(canonicalSamples(letters + "rapido/_NAOACH.wav", problem).size(),
             canonicalSamples(letters + "_NAOACH.wav", problem).size());
+}
+
+TEST(VoicePack, EveryCatalogueTextIsRecordedWholeInTheProgramsSoundFolder) {
+  for (std::string_view key : MessageKeys()) {
+    std::string problem;
+    const std::vector<std::uint8_t> samples = canonicalSamples(prompts + std::string(key) + ".wav", problem);
+    ASSERT_FALSE(samples.empty()) << key << ": " << problem;
+    // Spoken, not a click: at least a quarter of a second, loud enough to hear.
+    EXPECT_GE(samples.size(), 11025u / 4) << key;
+    int peak = 0;
+    for (std::uint8_t v : samples) peak = std::max(peak, std::abs(v - 128));
+    EXPECT_GT(peak, 64) << key;
+  }
 }
 
 TEST(VoicePack, TelephoneTonesCarryTheirKeypadFrequencies) {

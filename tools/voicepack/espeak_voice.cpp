@@ -11,30 +11,97 @@
 
 namespace {
 
-constexpr int SourceRate = 22050;
 constexpr double CommonPeak = 0.85 * 32767;
-constexpr double UnitGain = 1.4;
-constexpr int TrimThreshold = 250;      // of 32767
-constexpr int TrimMargin = 40;          // samples at 22050 Hz kept around the sound
+constexpr int TrimThreshold = 250;  // of 32767
+constexpr int TrimMargin = 40;      // samples at 22050 Hz kept around the sound
 
 std::vector<short> collected;
+std::vector<EspeakPhoneme> events;
+int naturalRange = 50;  // the voice's own pitch range, for everything but the flat carriers
 
-int collect(short* samples, int count, espeak_EVENT*) {
+int collect(short* samples, int count, espeak_EVENT* event) {
   if (samples && count > 0) collected.insert(collected.end(), samples, samples + count);
+  for (; event && event->type != espeakEVENT_LIST_TERMINATED; ++event) {
+    if (event->type != espeakEVENT_PHONEME) continue;
+    char name[sizeof event->id.string + 1] = {};
+    std::memcpy(name, event->id.string, sizeof event->id.string);
+    if (std::strcmp(name, ";") == 0) continue;  // palatalises the phoneme before it
+    events.push_back({name, event->sample});
+  }
   return 0;
 }
 
-// Halves the rate with a windowed-sinc low-pass at 5 kHz, so nothing folds back.
-std::vector<double> halveRate(const std::vector<short>& in) {
-  constexpr int Taps = 31;
+void speak(const std::string& text, int wordsPerMinute, int pitchRange) {
+  collected.clear();
+  events.clear();
+  espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
+  espeak_SetParameter(espeakRANGE, pitchRange, 0);
+  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakPHONEMES, nullptr,
+               nullptr);
+  espeak_Synchronize();
+}
+
+// The collected sound without the silence at both ends, raised to the common peak.
+std::vector<double> trimmedAndRaised() {
+  std::size_t first = 0, last = collected.size();
+  while (first < last && std::abs(collected[first]) < TrimThreshold) ++first;
+  while (last > first && std::abs(collected[last - 1]) < TrimThreshold) --last;
+  first = first > TrimMargin ? first - TrimMargin : 0;
+  last = std::min(collected.size(), last + TrimMargin);
+  std::vector<double> out(collected.begin() + static_cast<long>(first), collected.begin() + static_cast<long>(last));
+  double peak = 1;
+  for (double v : out) peak = std::max(peak, std::abs(v));
+  for (double& v : out) v *= CommonPeak / peak;
+  return out;
+}
+
+}  // namespace
+
+bool EspeakStart() {
+  if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS) != EspeakRate)
+    return false;
+  espeak_SetSynthCallback(collect);
+  if (espeak_SetVoiceByName("pt-br") != EE_OK) return false;
+  naturalRange = espeak_GetParameter(espeakRANGE, 1);
+  return true;
+}
+
+std::vector<std::uint8_t> EspeakSay(const std::string& text, int wordsPerMinute) {
+  speak(text, wordsPerMinute, naturalRange);
+  const std::vector<double> half = EspeakHalveRate(trimmedAndRaised());
+  std::vector<std::uint8_t> out(half.size());
+  for (std::size_t i = 0; i < half.size(); ++i)
+    out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(half[i] / 256.0) + 128, 1L, 255L));
+  return out;
+}
+
+EspeakCarrier EspeakSayCarrier(const std::string& codes, int wordsPerMinute) {
+  speak("[[" + codes + "]]", wordsPerMinute, 0);
+  EspeakCarrier carrier;
+  carrier.samples.assign(collected.begin(), collected.end());
+  for (const EspeakPhoneme& event : events) {
+    if (event.code == "_:" || event.code == "_") {
+      carrier.phonemes.push_back({"_", event.start});
+      break;
+    }
+    carrier.phonemes.push_back(event);
+  }
+  if (carrier.phonemes.empty() || carrier.phonemes.back().code != "_")
+    carrier.phonemes.push_back({"_", static_cast<long>(collected.size())});
+  return carrier;
+}
+
+std::vector<double> EspeakHalveRate(const std::vector<double>& in) {
+  constexpr int Taps = 101;
   static const std::vector<double> kernel = [] {
     std::vector<double> k(Taps);
     double sum = 0;
     for (int i = 0; i < Taps; ++i) {
       const double x = i - (Taps - 1) / 2.0;
-      const double cutoff = 5000.0 / SourceRate;
+      const double cutoff = 5300.0 / EspeakRate;
       const double sinc = x == 0 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * x) / (M_PI * x);
-      const double window = 0.54 - 0.46 * std::cos(2 * M_PI * i / (Taps - 1));
+      const double phase = 2 * M_PI * i / (Taps - 1);
+      const double window = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2 * phase);  // Blackman
       k[i] = sinc * window;
       sum += k[i];
     }
@@ -47,50 +114,15 @@ std::vector<double> halveRate(const std::vector<short>& in) {
     double acc = 0;
     for (int i = 0; i < Taps; ++i) {
       const long at = static_cast<long>(centre) + i - (Taps - 1) / 2;
-      if (at >= 0 && at < static_cast<long>(in.size())) acc += kernel[i] * in[at];
+      if (at >= 0 && at < static_cast<long>(in.size())) acc += kernel[i] * in[static_cast<std::size_t>(at)];
     }
     out.push_back(acc);
   }
   return out;
 }
 
-}  // namespace
-
-bool EspeakStart() {
-  if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) != SourceRate) return false;
-  espeak_SetSynthCallback(collect);
-  return espeak_SetVoiceByName("pt-br") == EE_OK;
-}
-
-std::vector<std::uint8_t> EspeakSay(const std::string& text, int wordsPerMinute, bool normalise) {
-  collected.clear();
-  espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakPHONEMES, nullptr,
-               nullptr);
-  espeak_Synchronize();
-  std::size_t first = 0, last = collected.size();
-  while (first < last && std::abs(collected[first]) < TrimThreshold) ++first;
-  while (last > first && std::abs(collected[last - 1]) < TrimThreshold) --last;
-  first = first > TrimMargin ? first - TrimMargin : 0;
-  last = std::min(collected.size(), last + TrimMargin);
-  const std::vector<double> half =
-      halveRate(std::vector<short>(collected.begin() + static_cast<long>(first), collected.begin() + static_cast<long>(last)));
-  double gain = UnitGain;
-  if (normalise) {
-    double peak = 1;
-    for (double v : half) peak = std::max(peak, std::abs(v));
-    gain = CommonPeak / peak;
-  }
-  std::vector<std::uint8_t> out(half.size());
-  for (std::size_t i = 0; i < half.size(); ++i) {
-    const long v = std::lround(half[i] * gain / 256.0) + 128;
-    out[i] = static_cast<std::uint8_t>(std::clamp(v, 1L, 255L));
-  }
-  return out;
-}
-
 bool WriteWav8(const std::string& path, const std::vector<std::uint8_t>& samples) {
-  std::uint8_t header[44];
+  std::uint8_t header[WavHeaderSize];
   MakeWavHeader(header, static_cast<std::uint32_t>(samples.size()), 11025, 1, 8);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(header), sizeof header);

@@ -49,7 +49,7 @@ std::string consonantCode(char c) {
 
 }  // namespace
 
-std::string UnitPhonemes(const std::string& name) {
+UnitPhones UnitPhonemes(const std::string& name) {
   std::string_view letters(name);
   if (!letters.empty() && letters.front() == '$') letters.remove_prefix(1);
   Mark mark = Mark::None;
@@ -106,15 +106,21 @@ std::string UnitPhonemes(const std::string& name) {
   if (mark == Mark::Nasal && lastVowel >= 0 && lastVowel + 1 < static_cast<int>(phones.size()) &&
       phones[lastVowel + 1].letter == 'W' && phones[lastVowel].letter == 'A')
     phones[lastVowel].code = "&";
-  std::string out;
+  UnitPhones unit;
   bool stressed = false;
   for (const Phone& p : phones) {
     if (p.vowel && !stressed) {
-      out += '\'';
+      unit.codes += '\'';
       stressed = true;
     }
-    out += p.code;
+    unit.codes += p.code;
   }
-  if (out.empty() || out == "'") return "";
-  return "[[" + out + "]]";
+  if (phones.empty() || unit.codes == "'") return {};
+  auto edge = [](const Phone& p) {
+    return p.vowel ? UnitEdge::Vowel : p.letter == 'Y' || p.letter == 'W' ? UnitEdge::Glide : UnitEdge::Consonant;
+  };
+  unit.first = edge(phones.front());
+  unit.last = edge(phones.back());
+  unit.vowelThenGlide = phones.size() == 2 && unit.first == UnitEdge::Vowel && unit.last == UnitEdge::Glide;
+  return unit;
 }

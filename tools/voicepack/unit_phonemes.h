@@ -1,8 +1,18 @@
 #pragma once
-// The espeak phoneme codes of a diphone unit: "$KACIRC" → "[[k'&]]".
+// The espeak phoneme codes of a diphone unit ("$KACIRC" -> "k'&"), with the shape the unit
+// cutter needs: what the unit begins and ends with.
 
 #include <string>
 
-// name: an upper-case unit name ("$" + phoneme letters, then "CIRC" or "TIL"). Empty when the
-// name holds nothing to say.
-std::string UnitPhonemes(const std::string& name);
+enum class UnitEdge { Vowel, Glide, Consonant };
+
+struct UnitPhones {
+  std::string codes;  // espeak codes without [[ ]], the stress mark before the first vowel
+  UnitEdge first = UnitEdge::Consonant;
+  UnitEdge last = UnitEdge::Consonant;
+  bool vowelThenGlide = false;  // a vowel and the semivowel after it: "$AW", "$EYCIRC", "$AWTIL"
+};
+
+// name: an upper-case unit name ("$" + phoneme letters, then "CIRC" or "TIL"). Empty codes when
+// the name holds nothing to say.
+UnitPhones UnitPhonemes(const std::string& name);

@@ -15,7 +15,9 @@ punctuation marks that voice reads aloud. Both renderings are measured alike:
             three frames).
   bursts    bursts above 3 kHz at joins: 20 ms frames (5 ms hop) whose energy above 3 kHz stands
             10 dB above both frames 20 ms away while both of these are voiced: a click where units
-            join inside connected voicing, not a fricative or a plosive's release.
+            join inside connected voicing, not a fricative or a plosive's release. Averaged over
+            ten placements of the frames 1 ms apart, so that the count does not depend on where
+            the sound starts.
   MCD       mel-cepstral distortion (dB) between ours and espeak-ng's, over their speech frames
             (25 ms window, 10 ms hop, 24 mel bands, cepstra 1-12) aligned by dynamic time warping,
             averaged along the path. The reference line gives espeak-ng against itself at speed 200.
@@ -159,9 +161,10 @@ def pitch_restarts(pitch, runs):
     return restarts
 
 
-def high_bursts(x, rate, pitch):
+def high_bursts_aligned(x, rate):
     """Clicks inside connected voicing, where units join: 20 ms frames (5 ms hop) whose energy
     above 3 kHz stands 10 dB above both frames 20 ms away, which are both voiced."""
+    pitch = pitch_track(x, rate)
     length, hop, size = rate // 50, rate // 200, 512
     f = frames(x, length, hop) * np.hanning(length)
     spectrum = np.abs(np.fft.rfft(f, size, axis=1)) ** 2
@@ -179,6 +182,13 @@ def high_bursts(x, rate, pitch):
         else:
             i += 1
     return bursts
+
+
+def high_bursts(x, rate):
+    """The count averaged over ten placements of the frames, 1 ms apart: a single placement
+    finds or misses a burst by where the sound happens to start."""
+    shifts = [np.concatenate([np.zeros(rate * ms // 1000), x]) for ms in range(10)]
+    return float(np.mean([high_bursts_aligned(shifted, rate) for shifted in shifts]))
 
 
 def mel_cepstra(x, rate):
@@ -225,7 +235,7 @@ def measure(path):
     pitch = pitch_track(x, rate)
     runs = voiced_runs(pitch)
     return {"span": speech_span(x, rate), "runs": len(runs), "restarts": pitch_restarts(pitch, runs),
-            "bursts": high_bursts(x, rate, pitch), "cepstra": mel_cepstra(x, rate)}
+            "bursts": high_bursts(x, rate), "cepstra": mel_cepstra(x, rate)}
 
 
 def espeak(sentence, path, sox_format, speed=None):
@@ -277,7 +287,7 @@ def main():
             totals[key][0] += ours[key]
             totals[key][1] += peer[key]
         print(f"{number:2} {ours['span']:6.2f} {peer['span']:6.2f} {ours['runs']:6} {peer['runs']:6} "
-              f"{ours['restarts']:5} {peer['restarts']:5} {ours['bursts']:5} {peer['bursts']:5} {mcd:6.1f}  {sentence}")
+              f"{ours['restarts']:5} {peer['restarts']:5} {ours['bursts']:5.1f} {peer['bursts']:5.1f} {mcd:6.1f}  {sentence}")
 
     def ratio(key):
         ours, peer = totals[key]
@@ -287,7 +297,7 @@ def main():
     print(f"speech span   {span[0]:7.2f} s  espeak-ng {span[1]:7.2f} s  ratio {ratio('span')}")
     print(f"voiced runs   {runs[0]:7.0f}    espeak-ng {runs[1]:7.0f}    ratio {ratio('runs')}")
     print(f"restarts      {restarts[0]:7.0f}    espeak-ng {restarts[1]:7.0f}    ratio {ratio('restarts')}")
-    print(f"bursts >3kHz  {bursts[0]:7.0f}    espeak-ng {bursts[1]:7.0f}    excess {bursts[0] - bursts[1]:+.0f}")
+    print(f"bursts >3kHz  {bursts[0]:7.1f}    espeak-ng {bursts[1]:7.1f}    excess {bursts[0] - bursts[1]:+.1f}")
     print(f"mean MCD      {np.mean(distortions):7.2f} dB (espeak-ng against itself at speed 200: "
           f"{np.mean(reference):.2f} dB)")
     print(f"renderings in {ours_folder} and {peer_folder}")

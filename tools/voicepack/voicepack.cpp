@@ -1,10 +1,44 @@
 // Builds the voice pack into the installed data root:
 //   kalimu/som/letras/   recorded characters "_<code>", snippets, "rapido/" fast versions, and the
 //                        telephone tones "dtmf_<key>";
+//   kalimu/som/folimo/   the program's prompts, one recording "<KEY>.wav" per catalogue text;
 //   kalimu/som/difones/  "regras.rgr", "portug.exc" and the unit database "DIFONES2.IND/.DIF",
 //                        holding every unit that the transcription of the word list and of
 //                        the catalogue texts asks for.
 // Usage: voicepack <source data folder> <share folder> <word list>
+//
+// Recordings. Characters and words are spoken alone; prompts and the snippets that are phrases
+// are spoken whole, with the intonation of a sentence (punctuation shapes it and is never named).
+// All are 11025 Hz 8-bit mono, the format of every other sound of the built-in voice: the wave
+// output reopens the device whenever the format changes, which would delay the next key's echo
+// after every prompt.
+//
+// Units. The synthesizer joins units end to start, each as long as the database says (less the
+// cut of an unstressed unit, times the split's factor), so every unit is cut to sound right
+// between its neighbours in connected speech:
+//   - Each unit is spoken by espeak-ng inside a carrier at a flat pitch and an even rate: the
+//     neutral vowel "&" before a unit that begins with a consonant or glide, so that the
+//     consonant starts from a steady vowel that suits any neighbour; "t&" after a unit that
+//     ends in a vowel or glide, "&" after one that ends in a consonant. espeak-ng's phoneme
+//     events give the boundaries, refined on the sound's level.
+//   - A unit that begins with a consonant starts at the consonant's onset: where the carrier's
+//     vowel has faded, so that a stop keeps its closure. One that begins with a vowel starts at
+//     the vowel's onset.
+//   - A unit that ends in a vowel keeps the steady vowel up to where it turns towards the
+//     carrier's "t": the next unit's consonant follows directly.
+//   - A vowel+semivowel unit ("$AW", "$EYCIRC", "$AWTIL") starts in the steady middle of its
+//     vowel and runs through the glide: the synthesizer says it after the consonant-vowel unit
+//     cut to 60 %, which holds the first part of the same vowel, so the vowel is said once.
+//   - A lone consonant ("$T" of "três", "$S", "$RR", the nasal murmur "$NN") is the consonant
+//     alone, closure and release, up to the onset of the carrier's vowel: no vowel of its own.
+//   - The closed ("CIRC") and nasal ("TIL") variants are cut the same way from their own vowels.
+//   - Every carrier is brought to one level (its loudest 20 ms), so units keep the balance of
+//     vowels and consonants and match each other; each unit starts and ends on the upward zero
+//     crossing before the strongest moment (the glottal pulse) of a pitch period, the same
+//     place in every unit at the carriers' common pitch, so joins make no step and keep the
+//     voicing going; a unit's first consonant rises over 12 ms (cut from its carrier it
+//     would start as a burst of high frequencies), a final one falls in 3 ms. The database
+//     keeps the program's format: 11025 Hz unsigned 8-bit, the 15-byte index.
 
 #include <chrono>
 #include <cmath>
@@ -20,9 +54,9 @@
 #include "platform/text.h"
 #include "shell/message_texts.h"
 #include "spoken_names.h"
+#include "unit_cut.h"
 #include "tradutor/diphone.h"
 #include "tradutor/transcription.h"
-#include "unit_phonemes.h"
 
 namespace fs = std::filesystem;
 
@@ -30,12 +64,18 @@ namespace {
 
 constexpr int NormalRate = 170;
 constexpr int FastRate = 340;
-constexpr int UnitRate = 200;
+constexpr int UnitRate = 180;
 constexpr std::size_t UnitSamplesMax = 65535;
 
 void sayToFiles(const fs::path& letters, const std::string& name, const std::string& text) {
-  WriteWav8((letters / (name + ".wav")).string(), EspeakSay(text, NormalRate, true));
-  WriteWav8((letters / "rapido" / (name + ".wav")).string(), EspeakSay(text, FastRate, true));
+  WriteWav8((letters / (name + ".wav")).string(), EspeakSay(text, NormalRate));
+  WriteWav8((letters / "rapido" / (name + ".wav")).string(), EspeakSay(text, FastRate));
+}
+
+// Every catalogue text as the recording the program plays in its place, named after the key.
+void recordPrompts(const fs::path& prompts) {
+  for (std::string_view key : MessageKeys())
+    WriteWav8((prompts / (std::string(key) + ".wav")).string(), EspeakSay(Utf8FromCp1252(MessageText(key)), NormalRate));
 }
 
 // Two sine tones of the telephone keypad for 160 ms, with 5 ms fades against clicks.
@@ -95,9 +135,7 @@ bool writeDatabase(const fs::path& folder, const std::set<std::string>& units) {
   std::string index, data;
   for (const std::string& name : units) {
     if (name.empty() || name[0] != '$') continue;
-    const std::string phonemes = UnitPhonemes(name);
-    std::vector<std::uint8_t> samples = phonemes.empty() ? std::vector<std::uint8_t>(100, 128)
-                                                         : EspeakSay(phonemes, UnitRate, false);
+    std::vector<std::uint8_t> samples = CutUnit(name, UnitRate);
     if (samples.size() > UnitSamplesMax) samples.resize(UnitSamplesMax);
     std::string padded = name;
     padded.resize(DiphoneUnitNameMax, ' ');
@@ -122,7 +160,9 @@ int main(int argc, char** argv) {
   const fs::path share = argv[2];
   const fs::path letters = share / "kalimu" / "som" / "letras";
   const fs::path diphones = share / "kalimu" / "som" / "difones";
+  const fs::path prompts = share / "kalimu" / "som" / "folimo";
   fs::create_directories(letters / "rapido");
+  fs::create_directories(prompts);
   fs::create_directories(diphones);
   if (!EspeakStart()) {
     std::cerr << "voicepack: the espeak-ng library or its pt-br voice is missing\n";
@@ -136,6 +176,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& [key, text] : SnippetTexts()) sayToFiles(letters, key, text);
   writeTones(letters);
+  recordPrompts(prompts);
   // Control characters and the codes the accent table drops come out of the transcription as
   // the recording of code 0: a moment of silence.
   WriteWav8((letters / "_0.wav").string(), std::vector<std::uint8_t>(100, 128));
@@ -175,6 +216,7 @@ int main(int argc, char** argv) {
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << "voicepack: " << made.size() << " characters, " << SnippetTexts().size() << " snippets, "
+            << MessageKeys().size() << " prompts, "
             << units.size() << " units from " << wordCount << " words, " << seconds << " s\n";
   for (std::size_t i = 0; i < faults.faults.size() && i < 20; ++i) std::cout << "  lacking " << faults.faults[i] << "\n";
   return 0;
