@@ -207,7 +207,9 @@ void playTone(std::uint16_t frequency) {
 }  // namespace
 
 bool ConsoleKeyPressed() {
-  ConsoleOpen();
+  // Before the window exists no key can have been typed into it: the messages (a sound's
+  // block-done notices among them) are pumped without opening it, so a voice may start
+  // speaking while the window is still to come.
   ConsolePumpMessages();
   return queued > 0;
 }
@@ -215,6 +217,7 @@ bool ConsoleKeyPressed() {
 void ConsoleSetKeyWaitHook(ConsoleKeyWaitHook hook) { keyWaitHook = hook; }
 
 void ConsoleWaitKey() {
+  ConsoleOpen();  // the key can only come through the window
   if (ConsoleKeyPressed()) return;
   if (keyWaitHook) keyWaitHook();
   reading = true;

@@ -22,8 +22,8 @@ constexpr int WakeKeyQueued = 78;
 using ConsoleKeyWaitHook = void (*)();
 void ConsoleSetKeyWaitHook(ConsoleKeyWaitHook hook);
 
-bool ConsoleKeyPressed();  // opens the window, pumps, answers whether a byte is queued
-std::uint8_t ConsoleReadKey();  // waits for a byte and takes it from the queue
+bool ConsoleKeyPressed();  // pumps, answers whether a byte is queued (the window need not be open)
+std::uint8_t ConsoleReadKey();  // opens the window, waits for a byte and takes it from the queue
 // Waits until a byte is queued and leaves it there (for ConsolePeekKey); returns at once when
 // one is waiting.
 void ConsoleWaitKey();

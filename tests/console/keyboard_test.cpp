@@ -7,6 +7,7 @@
 
 #include "console/keyboard.h"
 #include "console/window.h"
+#include "platform/screen.h"
 #include "platform/sound_player.h"
 #include "support/flow.h"
 
@@ -343,6 +344,24 @@ TEST_F(Keyboard, MessagesFromOtherThreadsReachThePump) {
   ConsoleQueueKey('k');
   ConsoleWaitMessage();
   EXPECT_EQ(queuedBytes(), Bytes{'k'});
+}
+
+// A voice may start before the window has appeared: looking for a key pumps the sound's
+// notices without opening the window; waiting for a key opens it.
+TEST_F(Keyboard, LookingForAKeyLeavesTheWindowForTheFirstRead) {
+  static std::atomic<std::intptr_t> doneBlock = -1;
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);  // as opening the sound device does
+  ConsoleSetWaveDoneHandler([](std::intptr_t block) { doneBlock = block; });
+  std::thread player([] { ConsolePostWaveDone(3); });
+  player.join();
+  EXPECT_FALSE(ConsoleKeyPressed());
+  EXPECT_EQ(doneBlock, 3);
+  EXPECT_FALSE(ScreenIsOpen());
+  ConsoleSetWaveDoneHandler(nullptr);
+
+  ConsoleQueueKey('k');
+  EXPECT_EQ(ConsoleReadKey(), 'k');
+  EXPECT_TRUE(ScreenIsOpen());
 }
 
 TEST_F(Keyboard, FocusAndMouseReachTheirSlots) {

@@ -202,18 +202,23 @@ std::string PlayerAnnouncement(std::string_view sender, long totalSeconds) {
 int PlayerRun(const std::string& file, std::string_view sender) {
   reset();
   ScreenNoteFocus();
-  ConsoleOpen();
   ConsoleSetTitle(sender.empty() ? std::string("Sonareta") : "Sonareta - Folimo de " + std::string(sender));
-  ScreenTakeFocus();
   if (!Mp3DecoderOpen(file, format)) {
+    ConsoleOpen();
+    ScreenTakeFocus();
     SpeakWriteLn("N\xE3o consegui ler o som deste folimo.");
     while (SpeechBusy()) ConsoleDelay(10);
     ScreenReturnFocus();
     return PlayerBadSound;
   }
-  // Who the message is from is said at once: the length may need a scan of the whole file
-  // (about 0.1 s for 4 MB), which the listener then hears as part of the pause after the comma.
-  SpeakWrite(announcedSender(sender));
+  // Who the message is from is said at once, before the window opens (a few tenths of a second
+  // that the voice plays through) and before the length, which may need a scan of the whole
+  // file (about 0.1 s for 4 MB), heard as part of the pause after the comma.
+  const std::string opening = announcedSender(sender);
+  SpeakText(opening);
+  ConsoleOpen();
+  ScreenTakeFocus();
+  ConsoleWrite(opening);
   format.frames = Mp3DecoderLength();
   SpeakWriteLn(durationInWords(std::lround(static_cast<double>(format.frames) / format.rate)));
   ConsoleWriteLn();
