@@ -14,6 +14,7 @@
 
 #include "audio/wave.h"
 #include "console/keyboard.h"
+#include "console/window.h"
 #include "platform/audio_out.h"
 #include "shell/message_texts.h"
 #include "speech/speech.h"
@@ -96,6 +97,7 @@ TEST_F(PortugPrompts, EveryCatalogueTextIsSpokenWholeAndAudibly) {
 TEST_F(PortugPrompts, AKeyStopsTheSpeechAtOnce) {
   AudioOutUseInstant(false);
   start();
+  ConsoleOpen();  // the key is typed into the program's window
   AudioOutRecordStart();
   std::atomic<Clock::time_point::rep> pressedAt{0};
   std::thread desktop([&] {

@@ -12,6 +12,7 @@
 
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
+#include "console/window.h"
 #include "platform/sample_stream.h"
 #include "shell/program.h"
 #include "speech/speech.h"
@@ -100,6 +101,7 @@ TEST_F(EngineBranchTest, AStopReachesTheEngineOnlyWhileItSpeaksExceptTheOwnVoice
 
 TEST_F(EngineBranchTest, AKeyWhileTheEngineSpeaksStopsItAndTheNextTextIsNotSaid) {
   restart("S", "1", "0", "0", "5");
+  ConsoleOpen();  // the key is typed into the program's window
   SpeakText("primeiro");
   EngineNullScript(1000000, false);  // speaks until stopped
   std::thread key([] {

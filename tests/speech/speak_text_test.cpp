@@ -9,6 +9,7 @@
 #include "audio/wave.h"
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
+#include "console/window.h"
 #include "platform/audio_out.h"
 #include "speech/speech.h"
 #include "support/voice_fixture.h"
@@ -221,6 +222,7 @@ class SpeechDeviceTest : public VoiceTest {
 TEST_F(SpeechDeviceTest, KeyPressSilencesSpeechWithinABufferAndStaysQueued) {
   WriteTestFile(lettersFolder() + "/_37.wav", TestWavImage(11025, 8, 1, std::vector<std::uint8_t>(11025 * 3, 90)));
   std::chrono::steady_clock::time_point pressed;
+  ConsoleOpen();  // the key is typed into the program's window
   std::thread typist([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     pressed = std::chrono::steady_clock::now();
