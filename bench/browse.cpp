@@ -72,7 +72,7 @@ void prepare() {
     writeMessage(folder / Utf8FromCp1252(who + std::to_string(i) + name), who, "som");
   }
   AudioOutUseInstant(true);
-  SpeechInit(3, "");
+  SpeechInit(3, "c:\\kalimu\\som\\folimo");  // the program's own prompt recordings, as it plays them
   AccountSettings().messageDir = "c:\\kalimu\\folimos";
   EnterMessageDirectory(AccountSettings().messageDir);
 }
