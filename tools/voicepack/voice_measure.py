@@ -25,7 +25,12 @@ punctuation marks that voice reads aloud. Both renderings are measured alike:
 Totals: spans, runs, restarts and bursts summed over the sentences (ratio ours / espeak-ng), MCD
 averaged over them.
 
-Usage: voice_measure.py [--build DIR] [--out DIR] [--voice builtin|doral] [sentence (UTF-8)]...
+Without sentences, two fixed sets are measured, each in its own table: the tuning set, on which
+the voice data is tuned, and a held-out set of other ordinary sentences that is never tuned on,
+so that the figures are seen to hold on any sentences (--set picks one of them).
+
+Usage: voice_measure.py [--build DIR] [--out DIR] [--voice builtin|doral] [--set tuning|held-out|both]
+                        [sentence (UTF-8)]...
   builtin  the built-in diphone voice, through build/bin/voicecheck (11025 Hz unsigned 8-bit)
   doral    the Portuguese voice "Doral", through build/bin/doralcheck (16000 Hz 16-bit)
 """
@@ -49,6 +54,22 @@ SENTENCES = [
     "O leite custa 4 reais e 50 centavos no mercado.",
     "Fiquei muito contente com a sua visita, obrigado!",
     "Amanhã vamos viajar cedo para o interior de Minas Gerais.",
+]
+
+# Ordinary sentences of other words, never tuned on: the figures must hold on them too.
+HELD_OUT_SENTENCES = [
+    "Os alunos trouxeram flores para a professora.",
+    "Ontem choveu muito e as ruas ficaram alagadas.",
+    "Quando ele voltar, diga que eu liguei às 9 horas.",
+    "A reunião foi adiada para terça-feira, dia 12.",
+    "Minha filha gosta de bolo de chocolate com morangos.",
+    "Será que o ônibus passa por aqui depois das seis?",
+    "Comprei dois quilos de feijão e um pacote de arroz.",
+    "O médico pediu que ela descansasse bastante.",
+    "Nossa, que frio! Vou vestir o casaco azul.",
+    "O endereço novo é Rua das Flores, número 230.",
+    "Eles nunca conseguiram encontrar o caminho de volta.",
+    "Pedro e Joana vão se casar em dezembro, na praia.",
 ]
 
 # Program that renders, the sox format of its output, and whether it names punctuation.
@@ -252,23 +273,16 @@ def render(voice, build, folder, sentences):
     return [line.split("\t")[0] for line in out.splitlines() if "\t" in line]
 
 
-def main():
-    parser = argparse.ArgumentParser(description="Measures a voice against espeak-ng pt-br.")
-    parser.add_argument("--build", default="build", help="build folder holding bin/voicecheck, bin/doralcheck")
-    parser.add_argument("--out", help="folder for the renderings (default BUILD/voicemeasure)")
-    parser.add_argument("--voice", choices=sorted(VOICES), default="builtin")
-    parser.add_argument("sentences", nargs="*")
-    args = parser.parse_args()
-    sentences = args.sentences or SENTENCES
-    folder = args.out or os.path.join(args.build, "voicemeasure")
-    ours_folder, peer_folder = os.path.join(folder, args.voice), os.path.join(folder, "espeak-" + args.voice)
+def measure_set(title, voice, build, folder, sentences):
+    """Renders and measures one sentence set, prints its table and totals."""
+    ours_folder, peer_folder = os.path.join(folder, voice), os.path.join(folder, "espeak-" + voice)
     os.makedirs(peer_folder, exist_ok=True)
-    ours_files = render(args.voice, args.build, ours_folder, sentences)
+    ours_files = render(voice, build, ours_folder, sentences)
     if len(ours_files) != len(sentences):
-        sys.exit(f"voice_measure: {VOICES[args.voice][0]} rendered {len(ours_files)} of {len(sentences)} sentences")
-    _, sox_format, names_punctuation = VOICES[args.voice]
+        sys.exit(f"voice_measure: {VOICES[voice][0]} rendered {len(ours_files)} of {len(sentences)} sentences")
+    _, sox_format, names_punctuation = VOICES[voice]
 
-    print(f"Voice {args.voice} against espeak-ng pt-br, both at {' '.join(sox_format)}")
+    print(f"{title}: voice {voice} against espeak-ng pt-br, both at {' '.join(sox_format)}")
     print(f"{'':3}{'span s':>14}{'voiced runs':>14}{'restarts':>12}{'bursts':>12}{'MCD':>7}")
     print(f"{'':3}{'ours  espeak':>14}{'ours espeak':>14}{'ours espeak':>12}{'ours espeak':>12}{'dB':>7}  sentence")
     totals = {key: [0.0, 0.0] for key in ("span", "runs", "restarts", "bursts")}
@@ -301,6 +315,27 @@ def main():
     print(f"mean MCD      {np.mean(distortions):7.2f} dB (espeak-ng against itself at speed 200: "
           f"{np.mean(reference):.2f} dB)")
     print(f"renderings in {ours_folder} and {peer_folder}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Measures a voice against espeak-ng pt-br.")
+    parser.add_argument("--build", default="build", help="build folder holding bin/voicecheck, bin/doralcheck")
+    parser.add_argument("--out", help="folder for the renderings (default BUILD/voicemeasure)")
+    parser.add_argument("--voice", choices=sorted(VOICES), default="builtin")
+    parser.add_argument("--set", choices=["tuning", "held-out", "both"], default="both",
+                        help="which fixed sentence set to measure when no sentences are given")
+    parser.add_argument("sentences", nargs="*")
+    args = parser.parse_args()
+    folder = args.out or os.path.join(args.build, "voicemeasure")
+    if args.sentences:
+        return measure_set("Sentences given", args.voice, args.build, folder, args.sentences)
+    # The tuning set's renderings stay where a single set's always were; the held-out set's go below.
+    sets = [("Tuning set", "tuning", SENTENCES, folder),
+            ("Held-out set", "held-out", HELD_OUT_SENTENCES, os.path.join(folder, "held-out"))]
+    for number, (title, _, sentences, place) in enumerate(s for s in sets if args.set in ("both", s[1])):
+        if number:
+            print()
+        measure_set(title, args.voice, args.build, place, sentences)
 
 
 if __name__ == "__main__":
