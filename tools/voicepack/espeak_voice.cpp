@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double CommonPeak = 0.85 * 32767;
+constexpr double PeakMost = 0.97 * 32767;  // a recording louder than most is lowered, never clipped
 constexpr int TrimThreshold = 250;  // of 32767
 constexpr int TrimMargin = 40;      // samples at 22050 Hz kept around the sound
 
@@ -41,7 +41,7 @@ void speak(const std::string& text, int wordsPerMinute, int pitchRange) {
   espeak_Synchronize();
 }
 
-// The collected sound without the silence at both ends, raised to the common peak.
+// The collected sound without the silence at both ends, at the common level.
 std::vector<double> trimmedAndRaised() {
   std::size_t first = 0, last = collected.size();
   while (first < last && std::abs(collected[first]) < TrimThreshold) ++first;
@@ -51,11 +51,23 @@ std::vector<double> trimmedAndRaised() {
   std::vector<double> out(collected.begin() + static_cast<long>(first), collected.begin() + static_cast<long>(last));
   double peak = 1;
   for (double v : out) peak = std::max(peak, std::abs(v));
-  for (double& v : out) v *= CommonPeak / peak;
+  const double gain = std::min(EspeakGainToCommonLevel(out), PeakMost / peak);
+  for (double& v : out) v *= gain;
   return out;
 }
 
 }  // namespace
+
+double EspeakGainToCommonLevel(const std::vector<double>& samples) {
+  constexpr std::size_t Window = EspeakRate / 50, Hop = EspeakRate / 200;
+  double loudest = 1;
+  for (std::size_t at = 0; at + Window <= samples.size(); at += Hop) {
+    double sum = 0;
+    for (std::size_t i = at; i < at + Window; ++i) sum += samples[i] * samples[i];
+    loudest = std::max(loudest, sum / Window);
+  }
+  return EspeakCommonLevel / std::sqrt(loudest);
+}
 
 bool EspeakStart() {
   if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS) != EspeakRate)

@@ -9,10 +9,16 @@
 
 constexpr int EspeakRate = 22050;  // the library's own sample rate
 
+// The level of every sound of the voice: the RMS of its loudest 20 ms, so that recorded words,
+// prompts and units are equally loud side by side.
+constexpr double EspeakCommonLevel = 0.2 * 32768;
+// The gain that brings 22050 Hz samples (full scale 32768) to the common level.
+double EspeakGainToCommonLevel(const std::vector<double>& samples);
+
 bool EspeakStart();  // false when the library or its Portuguese voice is missing
 // text: UTF-8 text, or espeak phoneme codes inside [[ ]]. wordsPerMinute: the speaking rate.
 // A phrase is spoken whole with its intonation (punctuation shapes it and is never named). The
-// silence at both ends is trimmed and the loudest sample raised to the common peak.
+// silence at both ends is trimmed and the sound brought to the common level.
 std::vector<std::uint8_t> EspeakSay(const std::string& text, int wordsPerMinute);
 
 struct EspeakPhoneme {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 #include "espeak_voice.h"
 #include "unit_phonemes.h"
@@ -11,15 +13,18 @@ namespace {
 constexpr int Rate = 11025;
 constexpr long Frame = EspeakRate / 200;       // 5 ms level frames of the carrier
 constexpr double LoudDrop = 15;                // dB under the sound's peak where a vowel has ended
+constexpr double FadedDrop = 25;               // dB under the lead vowel's peak where it has faded away
 constexpr double GlideFrom = 0.5;              // of the vowel before a glide, as separate phonemes
 constexpr double DiphthongGlideFrom = 0.35;    // of a diphthong spoken as one phoneme
-constexpr double CommonLevel = 0.2 * 32768;    // RMS of each carrier's loudest 20 ms
 // A unit that begins with a consonant rises over 12 ms: cut out of its carrier it would start at
 // full strength, a burst of high frequencies where the units join. A final consonant falls in 3.
 constexpr double RiseSamples = Rate * 0.012;
 constexpr double FadeSamples = Rate * 0.003;
 constexpr double DiphthongShare = 0.6;  // of a unit the synthesizer plays before a diphthong's glide
 constexpr long ClosureLongest = EspeakRate / 16;  // a stop's closure kept at most
+constexpr double FundamentalQ = 2;   // of the resonance that finds the fundamental
+constexpr long ZeroCrossingReach = 6;  // samples from the fundamental's zero crossing to the sound's
+constexpr int EndChoices = 4;          // period starts tried for the end of a unit before a glide
 
 double levelDb(const std::vector<double>& x, long from, long count) {
   double sum = 0;
@@ -30,12 +35,12 @@ double levelDb(const std::vector<double>& x, long from, long count) {
 
 // The end of the last frame of [from, to) within LoudDrop of the loudest frame there: where a
 // vowel or glide gives way to the closure or weak consonant after it.
-long loudEnd(const std::vector<double>& x, long from, long to) {
+long loudEnd(const std::vector<double>& x, long from, long to, double drop = LoudDrop) {
   double peak = 0;
   for (long at = from; at + Frame <= to; at += Frame) peak = std::max(peak, levelDb(x, at, Frame));
   long end = from;
   for (long at = from; at + Frame <= to; at += Frame)
-    if (levelDb(x, at, Frame) >= peak - LoudDrop) end = at + Frame;
+    if (levelDb(x, at, Frame) >= peak - drop) end = at + Frame;
   return end;
 }
 
@@ -59,36 +64,72 @@ long pitchPeriod(const std::vector<double>& x, long from, long to) {
   return best;
 }
 
-// The upward zero crossing before the strongest moment (the glottal pulse) of the period that
-// ends at the point: the same place in every period of every unit, so that two units meet
-// without a step or a broken period.
-long periodBoundary(const std::vector<double>& x, long point, long period) {
-  point = std::clamp(point, 1L, static_cast<long>(x.size()) - 1);
-  const auto energyAround = [&x](long i) {
-    double sum = 0;
-    for (long j = std::max(i - 2, 0L); j <= std::min(i + 2, static_cast<long>(x.size()) - 1); ++j) sum += x[j] * x[j];
-    return sum;
+// The moments where a new pitch period begins, the same moment of the period in every unit:
+// the upward zero crossings of the fundamental alone (a resonance at the carrier's pitch, run
+// forwards and backwards so that its phase is the voice's own), each moved to the sound's own
+// upward zero crossing nearest to it so that a cut there makes no step. Two units cut at these
+// points meet as two periods of one voice.
+std::vector<long> periodStarts(const std::vector<double>& x, long period) {
+  const double w = 2 * M_PI / static_cast<double>(period);
+  const double alpha = std::sin(w) / (2 * FundamentalQ);
+  const double b0 = alpha / (1 + alpha), b2 = -b0, a1 = -2 * std::cos(w) / (1 + alpha), a2 = (1 - alpha) / (1 + alpha);
+  const auto resonate = [&](std::vector<double>& v) {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& value : v) {
+      const double y = b0 * value + b2 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = value;
+      y2 = y1;
+      y1 = y;
+      value = y;
+    }
   };
-  long peak = point;
-  for (long i = std::max(point - period, 1L); i <= point; ++i)
-    if (energyAround(i) > energyAround(peak)) peak = i;
-  for (long i = peak; i > std::max(point - 2 * period, 1L); --i)
-    if (x[i - 1] <= 0 && x[i] > 0) return i;
-  return point;
+  std::vector<double> f = x;
+  resonate(f);
+  std::reverse(f.begin(), f.end());
+  resonate(f);
+  std::reverse(f.begin(), f.end());
+  const long size = static_cast<long>(x.size());
+  const auto upward = [&](const std::vector<double>& v, long i) { return v[i - 1] <= 0 && v[i] > 0; };
+  std::vector<long> starts;
+  for (long i = 1; i < size; ++i) {
+    if (!upward(f, i)) continue;
+    long best = i;
+    for (long d = 0; d <= ZeroCrossingReach; ++d) {
+      if (i - d >= 1 && upward(x, i - d)) { best = i - d; break; }
+      if (i + d < size && upward(x, i + d)) { best = i + d; break; }
+    }
+    starts.push_back(best);
+  }
+  return starts;
+}
+
+// The last period start at or before the point (the point itself when there is none).
+long periodStartBefore(const std::vector<long>& starts, long point) {
+  const auto after = std::upper_bound(starts.begin(), starts.end(), point);
+  return after == starts.begin() ? point : *std::prev(after);
 }
 
 // A consonant-vowel unit before a diphthong's glide is played cut to 60 % of its length, at
-// whatever sample that falls on. Of the upward zero crossings in the last two periods, the end
-// is the one that puts that cut nearest to a period boundary, so the shortened unit meets the
-// glide's first period as its own next period would.
-long endForShortening(const std::vector<double>& x, long first, long last, long period) {
+// whatever sample that falls on. Of the last period starts, the end is the one that puts that
+// cut nearest to a period start, so that the shortened unit meets the glide's first period as
+// its own next period would; played whole, it ends on a period start all the same.
+long endForShortening(const std::vector<long>& starts, long first, long last) {
   const auto miss = [&](long end) {
     const long cut = first + std::lround(DiphthongShare * static_cast<double>(end - first));
-    return std::abs(periodBoundary(x, cut + period / 2, period) - cut);
+    const auto next = std::lower_bound(starts.begin(), starts.end(), cut);
+    long nearest = std::numeric_limits<long>::max();
+    if (next != starts.end()) nearest = *next - cut;
+    if (next != starts.begin()) nearest = std::min(nearest, cut - *std::prev(next));
+    return nearest;
   };
   long best = last;
-  for (long e = std::max(last - 2 * period, first + 2); e < last; ++e)
-    if (x[e - 1] <= 0 && x[e] > 0 && miss(e) < miss(best)) best = e;
+  auto at = std::upper_bound(starts.begin(), starts.end(), last);
+  for (int tried = 0; tried < EndChoices && at != starts.begin(); ++tried) {
+    const long end = *--at;
+    if (end <= first) break;
+    if (miss(end) < miss(best)) best = end;
+  }
   return best;
 }
 
@@ -118,23 +159,20 @@ std::vector<std::uint8_t> CutUnit(const std::string& name, int wordsPerMinute) {
   } else if (!lead.empty()) {
     // A stop's closure sits at the end of the lead vowel's phoneme: the unit begins where the
     // lead vowel has faded.
-    start = std::clamp(loudEnd(x, p[0].start, unitOnset), unitOnset - ClosureLongest, unitOnset);
+    start = std::clamp(loudEnd(x, p[0].start, unitOnset, FadedDrop), unitOnset - ClosureLongest, unitOnset);
   }
   // A final vowel or glide ends where it gives way to the closure of the carrier's "t".
   const long end = consonantEnd ? trailOnset : loudEnd(x, p[trailFirst - 1].start, trailOnset);
 
-  double loudest = 1;
-  for (long at = 0; at + 4 * Frame <= static_cast<long>(x.size()); at += Frame)
-    loudest = std::max(loudest, levelDb(x, at, 4 * Frame));
-  const double gain = CommonLevel / std::pow(10.0, loudest / 20);
+  const double gain = EspeakGainToCommonLevel(x);
   const std::vector<double> half = EspeakHalveRate(x);
   const long from = start / 2, to = std::min(end / 2, static_cast<long>(half.size()) - 1);
   if (to <= from) return std::vector<std::uint8_t>(100, 128);
-  const long period = pitchPeriod(half, from, to);
-  const long first = periodBoundary(half, from, period);
-  const long last = unit.last == UnitEdge::Vowel ? endForShortening(half, first, periodBoundary(half, to, period), period)
-                                                 : periodBoundary(half, to, period);
-  const bool fadeIn = unit.first != UnitEdge::Vowel;
+  const std::vector<long> starts = periodStarts(half, pitchPeriod(half, 0, static_cast<long>(half.size())));
+  const long first = periodStartBefore(starts, from);
+  const long last = unit.last == UnitEdge::Vowel ? endForShortening(starts, first, periodStartBefore(starts, to))
+                                                 : periodStartBefore(starts, to);
+  const bool fadeIn = unit.first == UnitEdge::Consonant && std::string("mnl*").find(unit.codes[0]) == std::string::npos;
   std::vector<std::uint8_t> out;
   for (long i = first; i < std::max(last, first + 1); ++i) {
     const double fade = std::min({1.0, fadeIn ? static_cast<double>(i - first + 1) / RiseSamples : 1.0,
