@@ -7,7 +7,8 @@
 //                        the catalogue texts asks for.
 // Usage: voicepack <source data folder> <share folder> <word list>
 //
-// Recordings. Characters and words are spoken alone; prompts and the snippets that are phrases
+// Recordings. Characters and words are spoken alone (the name of a sign that ends a phrase with
+// that sign's intonation, as it is read in a text); prompts and the snippets that are phrases
 // are spoken whole, with the intonation of a sentence (punctuation shapes it and is never named).
 // All are 11025 Hz 8-bit mono, the format of every other sound of the built-in voice: the wave
 // output reopens the device whenever the format changes, which would delay the next key's echo
@@ -48,6 +49,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "espeak_voice.h"
@@ -70,6 +72,15 @@ constexpr std::size_t UnitSamplesMax = 65535;
 void sayToFiles(const fs::path& letters, const std::string& name, const std::string& text) {
   WriteWav8((letters / (name + ".wav")).string(), EspeakSay(text, NormalRate));
   WriteWav8((letters / "rapido" / (name + ".wav")).string(), EspeakSay(text, FastRate));
+}
+
+// The name of a sign that ends a phrase is read where the sign stands in a text, before its
+// pause: it is said with the sign's own intonation ("vírgula," goes on to what follows,
+// "ponto." falls), as part of the sentence rather than a word said alone.
+std::string characterSaying(int code, const std::string& name) {
+  return code != 0 && std::string_view(",;.:?!").find(static_cast<char>(code)) != std::string_view::npos
+             ? name + static_cast<char>(code)
+             : name;
 }
 
 // Every catalogue text as the recording the program plays in its place, named after the key.
@@ -171,7 +182,7 @@ int main(int argc, char** argv) {
 
   std::set<std::string> made;
   for (const auto& [code, name] : CharacterNames()) {
-    sayToFiles(letters, "_" + std::to_string(code), name);
+    sayToFiles(letters, "_" + std::to_string(code), characterSaying(code, name));
     made.insert("_" + std::to_string(code));
   }
   for (const auto& [key, text] : SnippetTexts()) sayToFiles(letters, key, text);
