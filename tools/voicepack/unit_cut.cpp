@@ -22,8 +22,8 @@ constexpr double RiseSamples = Rate * 0.012;
 constexpr double FadeSamples = Rate * 0.003;
 constexpr double DiphthongShare = 0.6;  // of a unit the synthesizer plays before a diphthong's glide
 constexpr long ClosureLongest = EspeakRate / 16;  // a stop's closure kept at most
-constexpr double FundamentalQ = 2;   // of the resonance that finds the fundamental
-constexpr long ZeroCrossingReach = 6;  // samples from the fundamental's zero crossing to the sound's
+constexpr double FundamentalQ = 4;   // of the resonance that finds the fundamental
+constexpr long ZeroCrossingReach = 3;  // samples from the fundamental's zero crossing to the sound's
 constexpr int EndChoices = 4;          // period starts tried for the end of a unit before a glide
 
 double levelDb(const std::vector<double>& x, long from, long count) {
