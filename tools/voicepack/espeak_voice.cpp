@@ -78,8 +78,8 @@ bool EspeakStart() {
   return true;
 }
 
-std::vector<std::uint8_t> EspeakSay(const std::string& text, int wordsPerMinute) {
-  speak(text, wordsPerMinute, naturalRange);
+std::vector<std::uint8_t> EspeakSay(const std::string& text, int wordsPerMinute, double rangeShare) {
+  speak(text, wordsPerMinute, static_cast<int>(std::lround(naturalRange * rangeShare)));
   const std::vector<double> half = EspeakHalveRate(trimmedAndRaised());
   std::vector<std::uint8_t> out(half.size());
   for (std::size_t i = 0; i < half.size(); ++i)

@@ -19,7 +19,8 @@ bool EspeakStart();  // false when the library or its Portuguese voice is missin
 // text: UTF-8 text, or espeak phoneme codes inside [[ ]]. wordsPerMinute: the speaking rate.
 // A phrase is spoken whole with its intonation (punctuation shapes it and is never named). The
 // silence at both ends is trimmed and the sound brought to the common level.
-std::vector<std::uint8_t> EspeakSay(const std::string& text, int wordsPerMinute);
+// rangeShare: the share of the voice's own pitch range the intonation uses.
+std::vector<std::uint8_t> EspeakSay(const std::string& text, int wordsPerMinute, double rangeShare = 1.0);
 
 struct EspeakPhoneme {
   std::string code;  // espeak-ng's phoneme mnemonic

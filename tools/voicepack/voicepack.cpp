@@ -7,7 +7,8 @@
 //                        the catalogue texts asks for.
 // Usage: voicepack <source data folder> <share folder> <word list>
 //
-// Recordings. Characters and words are spoken alone (the name of a sign that ends a phrase with
+// Recordings. Characters and words are spoken alone, with half the voice's pitch movement so
+// that they blend with the flat units around them (the name of a sign that ends a phrase with
 // that sign's intonation, as it is read in a text); prompts and the snippets that are phrases
 // are spoken whole, with the intonation of a sentence (punctuation shapes it and is never named).
 // All are 11025 Hz 8-bit mono, the format of every other sound of the built-in voice: the wave
@@ -68,10 +69,14 @@ constexpr int NormalRate = 170;
 constexpr int FastRate = 340;
 constexpr int UnitRate = 180;
 constexpr std::size_t UnitSamplesMax = 65535;
+// The recorded characters and snippets are joined with the units in running text, and the units
+// are at a flat pitch: with half the voice's pitch movement a recorded word starts and ends
+// near the units' pitch, so it is heard as part of the sentence rather than a word said alone.
+constexpr double PieceRangeShare = 0.5;
 
 void sayToFiles(const fs::path& letters, const std::string& name, const std::string& text) {
-  WriteWav8((letters / (name + ".wav")).string(), EspeakSay(text, NormalRate));
-  WriteWav8((letters / "rapido" / (name + ".wav")).string(), EspeakSay(text, FastRate));
+  WriteWav8((letters / (name + ".wav")).string(), EspeakSay(text, NormalRate, PieceRangeShare));
+  WriteWav8((letters / "rapido" / (name + ".wav")).string(), EspeakSay(text, FastRate, PieceRangeShare));
 }
 
 // The name of a sign that ends a phrase is read where the sign stands in a text, before its
