@@ -18,6 +18,11 @@ constexpr int TrimMargin = 40;      // samples at 22050 Hz kept around the sound
 std::vector<short> collected;
 std::vector<EspeakPhoneme> events;
 int naturalRange = 50;  // the voice's own pitch range, for everything but the flat carriers
+int naturalPitch = 50;  // the voice's own base pitch
+// The carriers' flat pitch lies this much (of espeak-ng's 0-100 scale) above the voice's base,
+// about 95 Hz rather than 89: in the middle of where the voice's sentences move and where its
+// recorded words begin, so that units and recordings meet without a jump in pitch.
+constexpr int CarrierPitchRaise = 6;
 
 int collect(short* samples, int count, espeak_EVENT* event) {
   if (samples && count > 0) collected.insert(collected.end(), samples, samples + count);
@@ -75,6 +80,7 @@ bool EspeakStart() {
   espeak_SetSynthCallback(collect);
   if (espeak_SetVoiceByName("pt-br") != EE_OK) return false;
   naturalRange = espeak_GetParameter(espeakRANGE, 1);
+  naturalPitch = espeak_GetParameter(espeakPITCH, 1);
   return true;
 }
 
@@ -88,7 +94,9 @@ std::vector<std::uint8_t> EspeakSay(const std::string& text, int wordsPerMinute,
 }
 
 EspeakCarrier EspeakSayCarrier(const std::string& codes, int wordsPerMinute) {
+  espeak_SetParameter(espeakPITCH, naturalPitch + CarrierPitchRaise, 0);
   speak("[[" + codes + "]]", wordsPerMinute, 0);
+  espeak_SetParameter(espeakPITCH, naturalPitch, 0);
   EspeakCarrier carrier;
   carrier.samples.assign(collected.begin(), collected.end());
   for (const EspeakPhoneme& event : events) {
