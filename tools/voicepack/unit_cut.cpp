@@ -16,8 +16,10 @@ constexpr double LoudDrop = 15;                // dB under the sound's peak wher
 constexpr double FadedDrop = 25;               // dB under the lead vowel's peak where it has faded away
 constexpr double GlideFrom = 0.5;              // of the vowel before a glide, as separate phonemes
 constexpr double DiphthongGlideFrom = 0.35;    // of a diphthong spoken as one phoneme
-// A unit that begins with a consonant rises over 12 ms: cut out of its carrier it would start at
-// full strength, a burst of high frequencies where the units join. A final consonant falls in 3.
+// A unit that begins with a stop, fricative or affricate rises over 12 ms: cut out of its carrier
+// its noise would start at full strength, a burst of high frequencies where the units join. A
+// nasal, liquid or tap starts as it is: it goes on from the vowel before, and a rise would break
+// the voicing there. A final consonant falls in 3 ms.
 constexpr double RiseSamples = Rate * 0.012;
 constexpr double FadeSamples = Rate * 0.003;
 constexpr double DiphthongShare = 0.6;  // of a unit the synthesizer plays before a diphthong's glide
@@ -172,7 +174,7 @@ std::vector<std::uint8_t> CutUnit(const std::string& name, int wordsPerMinute) {
   const long first = periodStartBefore(starts, from);
   const long last = unit.last == UnitEdge::Vowel ? endForShortening(starts, first, periodStartBefore(starts, to))
                                                  : periodStartBefore(starts, to);
-  const bool fadeIn = unit.first == UnitEdge::Consonant && std::string("mnl*").find(unit.codes[0]) == std::string::npos;
+  const bool fadeIn = unit.noisyStart;
   std::vector<std::uint8_t> out;
   for (long i = first; i < std::max(last, first + 1); ++i) {
     const double fade = std::min({1.0, fadeIn ? static_cast<double>(i - first + 1) / RiseSamples : 1.0,

@@ -121,6 +121,9 @@ UnitPhones UnitPhonemes(const std::string& name) {
   };
   unit.first = edge(phones.front());
   unit.last = edge(phones.back());
+  const std::string& firstCode = phones.front().code;
+  unit.noisyStart = unit.first == UnitEdge::Consonant && firstCode[0] != 'm' && firstCode[0] != 'n' &&
+                    firstCode[0] != 'l' && firstCode[0] != '*';
   unit.vowelThenGlide = phones.size() == 2 && unit.first == UnitEdge::Vowel && unit.last == UnitEdge::Glide;
   return unit;
 }

@@ -11,6 +11,7 @@ struct UnitPhones {
   UnitEdge first = UnitEdge::Consonant;
   UnitEdge last = UnitEdge::Consonant;
   bool vowelThenGlide = false;  // a vowel and the semivowel after it: "$AW", "$EYCIRC", "$AWTIL"
+  bool noisyStart = false;      // begins with a stop, fricative or affricate (not a nasal, liquid or tap)
 };
 
 // name: an upper-case unit name ("$" + phoneme letters, then "CIRC" or "TIL"). Empty codes when
