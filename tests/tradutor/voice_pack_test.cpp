@@ -1,6 +1,6 @@
 // The recordings of the built voice pack: every name the program plays exists, as a canonical
 // 11025 Hz 8-bit mono WAV file, with a fast version; every catalogue text has its prompt; the
-// telephone tones carry their two keypad frequencies.
+// recordings are as loud as the units; the telephone tones carry their two keypad frequencies.
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +43,18 @@ std::vector<std::uint8_t> canonicalSamples(const std::string& path, std::string&
   return {b.begin() + 44, b.end()};
 }
 
+// dB of full scale: the RMS of the loudest 20 ms.
+double loudestLevelDb(const std::vector<std::uint8_t>& samples) {
+  constexpr std::size_t Window = 11025 / 50;
+  double loudest = 1e-12;
+  for (std::size_t at = 0; at + Window <= samples.size(); at += Window / 4) {
+    double sum = 0;
+    for (std::size_t i = at; i < at + Window; ++i) sum += (samples[i] - 128.0) * (samples[i] - 128.0);
+    loudest = std::max(loudest, sum / Window / (128.0 * 128.0));
+  }
+  return 10 * std::log10(loudest);
+}
+
 double toneLevel(const std::vector<std::uint8_t>& samples, double frequency) {
   double re = 0, im = 0;
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -80,11 +92,37 @@ TEST(VoicePack, EveryCatalogueTextIsRecordedWholeInTheProgramsSoundFolder) {
     std::string problem;
     const std::vector<std::uint8_t> samples = canonicalSamples(prompts + std::string(key) + ".wav", problem);
     ASSERT_FALSE(samples.empty()) << key << ": " << problem;
-    // Spoken, not a click: at least a quarter of a second, loud enough to hear.
+    // Spoken, not a click.
     EXPECT_GE(samples.size(), 11025u / 4) << key;
-    int peak = 0;
-    for (std::uint8_t v : samples) peak = std::max(peak, std::abs(v - 128));
-    EXPECT_GT(peak, 64) << key;
+  }
+}
+
+// Prompts, recorded words and units are heard one after the other: none may stand out as louder
+// or quieter than the units' speech (the level of the loudest 20 ms, within 2 dB of the units'
+// median).
+TEST(VoicePack, RecordingsAreAsLoudAsTheUnitsBesideThem) {
+  const std::vector<std::uint8_t> index = readFile(InstalledDataRoot() + "/kalimu/som/difones/DIFONES2.IND");
+  const std::vector<std::uint8_t> data = readFile(InstalledDataRoot() + "/kalimu/som/difones/DIFONES2.DIF");
+  std::vector<double> unitLevels;
+  for (std::size_t at = 0; at + 15 <= index.size(); at += 15) {
+    const std::size_t samples = le(index, at + 9, 2), offset = le(index, at + 11, 4);
+    if (samples >= 11025 / 20 && offset + samples <= data.size())
+      unitLevels.push_back(loudestLevelDb({data.begin() + offset, data.begin() + offset + samples}));
+  }
+  ASSERT_GT(unitLevels.size(), 300u);
+  std::nth_element(unitLevels.begin(), unitLevels.begin() + unitLevels.size() / 2, unitLevels.end());
+  const double unitLevel = unitLevels[unitLevels.size() / 2];
+  EXPECT_GT(unitLevel, -20) << "the units are too quiet to be heard well";
+
+  std::vector<std::string> recordings;
+  for (std::string_view key : MessageKeys()) recordings.push_back(prompts + std::string(key) + ".wav");
+  for (const char* name : {"_44", "_46", "_63", "_97", "_48", "_nove", "_duzento", "_Janeiro", "_FALACI"})
+    recordings.push_back(letters + name + ".wav");
+  for (const std::string& path : recordings) {
+    std::string problem;
+    const std::vector<std::uint8_t> samples = canonicalSamples(path, problem);
+    ASSERT_FALSE(samples.empty()) << path << ": " << problem;
+    EXPECT_NEAR(loudestLevelDb(samples), unitLevel, 2.0) << path;
   }
 }
 
