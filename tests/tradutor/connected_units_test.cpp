@@ -1,6 +1,6 @@
 // The built voice pack joins its units as connected speech: a diphthong says its vowel once,
-// a cluster's first consonant has no vowel of its own, and a word lasts about as long as one
-// said in a sentence.
+// a cluster's first consonant has no vowel of its own, a word lasts about as long as one said
+// in a sentence, and voicing goes on across the joins.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +101,23 @@ TEST_F(ConnectedUnits, AClustersFirstConsonantHasNoVowelOfItsOwn) {
     }
     const std::vector<std::int16_t> word = render(DiphoneTranscribe(Cp1252FromUtf8(c.word)));
     EXPECT_LT(word.size(), Rate * 7 / 10) << c.word;  // espeak-ng says either in about half a second
+  }
+}
+
+TEST_F(ConnectedUnits, AWordOfVowelsNasalsAndLiquidsStaysVoicedAcrossItsJoins) {
+  // Units meet at the same moment of a pitch period, at one pitch and level: from its first
+  // voiced moment to its last, every 40 ms of such a word is voiced. A broken period or a dip in
+  // level where two units meet shows as an unvoiced stretch between them.
+  for (const char* word : {"menina", "nenhuma", "manhã", "a lua"}) {
+    const std::vector<std::int16_t> sound = render(DiphoneTranscribe(Cp1252FromUtf8(word)));
+    std::vector<bool> voiced;
+    for (std::size_t at = 0; at + Rate / 25 <= sound.size(); at += Rate / 100)
+      voiced.push_back(MeasurePitch(sound, at, at + Rate / 25, Rate) > 0);
+    const auto first = std::find(voiced.begin(), voiced.end(), true);
+    const auto last = std::find(voiced.rbegin(), voiced.rend(), true).base();
+    ASSERT_TRUE(first < last) << word;
+    for (auto it = first; it != last; ++it)
+      EXPECT_TRUE(*it) << word << " breaks at " << (it - voiced.begin()) * 10 << " ms of " << sound.size() * 1000 / Rate;
   }
 }
 
