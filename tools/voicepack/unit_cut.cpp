@@ -159,8 +159,9 @@ std::vector<std::uint8_t> CutUnit(const std::string& name, int wordsPerMinute) {
                               : unitOnset + std::lround(DiphthongGlideFrom *
                                                         static_cast<double>(loudEnd(x, unitOnset, trailOnset) - unitOnset));
   } else if (!lead.empty()) {
-    // A stop's closure sits at the end of the lead vowel's phoneme: the unit begins where the
-    // lead vowel has faded.
+    // A voiceless stop's closure sits at the end of the lead vowel's phoneme, a voiced one's
+    // murmur in the stop's own: the unit begins where the lead vowel has faded away, so that it
+    // keeps the closure and brings no trace of the vowel.
     start = std::clamp(loudEnd(x, p[0].start, unitOnset, FadedDrop), unitOnset - ClosureLongest, unitOnset);
   }
   // A final vowel or glide ends where it gives way to the closure of the carrier's "t".

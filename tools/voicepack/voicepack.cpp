@@ -11,21 +11,24 @@
 // that they blend with the flat units around them (the name of a sign that ends a phrase with
 // that sign's intonation, as it is read in a text); prompts and the snippets that are phrases
 // are spoken whole, with the intonation of a sentence (punctuation shapes it and is never named).
-// All are 11025 Hz 8-bit mono, the format of every other sound of the built-in voice: the wave
-// output reopens the device whenever the format changes, which would delay the next key's echo
-// after every prompt.
+// Every recording is brought to the units' level (the loudest 20 ms), so that nothing the voice
+// joins stands out as louder. All are 11025 Hz 8-bit mono, the format of every other sound of
+// the built-in voice: the wave output reopens the device whenever the format changes, which
+// would delay the next key's echo after every prompt.
 //
 // Units. The synthesizer joins units end to start, each as long as the database says (less the
 // cut of an unstressed unit, times the split's factor), so every unit is cut to sound right
 // between its neighbours in connected speech:
-//   - Each unit is spoken by espeak-ng inside a carrier at a flat pitch and an even rate: the
-//     neutral vowel "&" before a unit that begins with a consonant or glide, so that the
-//     consonant starts from a steady vowel that suits any neighbour; "t&" after a unit that
+//   - Each unit is spoken by espeak-ng inside a carrier at a flat pitch (about 95 Hz, in the
+//     middle of where the voice's sentences move and its recorded words begin) and an even
+//     rate: the neutral vowel "&" before a unit that begins with a consonant or glide, so that
+//     the consonant starts from a steady vowel that suits any neighbour; "t&" after a unit that
 //     ends in a vowel or glide, "&" after one that ends in a consonant. espeak-ng's phoneme
 //     events give the boundaries, refined on the sound's level.
-//   - A unit that begins with a consonant starts at the consonant's onset: where the carrier's
-//     vowel has faded, so that a stop keeps its closure. One that begins with a vowel starts at
-//     the vowel's onset.
+//   - A unit that begins with a consonant starts where the carrier's vowel has faded away (25 dB
+//     under its peak), at the latest at the consonant's onset: a voiceless stop keeps its silent
+//     closure, a voiced one its murmur, and no trace of the carrier's vowel comes along. One that
+//     begins with a vowel starts at the vowel's onset.
 //   - A unit that ends in a vowel keeps the steady vowel up to where it turns towards the
 //     carrier's "t": the next unit's consonant follows directly.
 //   - A vowel+semivowel unit ("$AW", "$EYCIRC", "$AWTIL") starts in the steady middle of its
@@ -35,12 +38,17 @@
 //     alone, closure and release, up to the onset of the carrier's vowel: no vowel of its own.
 //   - The closed ("CIRC") and nasal ("TIL") variants are cut the same way from their own vowels.
 //   - Every carrier is brought to one level (its loudest 20 ms), so units keep the balance of
-//     vowels and consonants and match each other; each unit starts and ends on the upward zero
-//     crossing before the strongest moment (the glottal pulse) of a pitch period, the same
-//     place in every unit at the carriers' common pitch, so joins make no step and keep the
-//     voicing going; a unit's first consonant rises over 12 ms (cut from its carrier it
-//     would start as a burst of high frequencies), a final one falls in 3 ms. The database
-//     keeps the program's format: 11025 Hz unsigned 8-bit, the 15-byte index.
+//     vowels and consonants and match each other. Each unit starts and ends where a pitch
+//     period begins: the upward zero crossing of the carrier's fundamental alone (filtered
+//     without a phase shift), moved to the sound's own zero crossing within 3 samples. That is
+//     the same moment of the period in every unit at the carriers' common pitch, so joins make
+//     no step and voicing goes on across them as one voice's periods. A vowel-final unit ends
+//     on the period start, of its last four, that also puts the synthesizer's 60 % cut nearest
+//     to a period start. A unit that begins with a stop, fricative or affricate rises over
+//     12 ms (cut from its carrier its noise would start as a burst of high frequencies); a
+//     nasal, liquid or tap starts as it is, going on from the vowel before; a final consonant
+//     falls in 3 ms. The database keeps the program's format: 11025 Hz unsigned 8-bit, the
+//     15-byte index.
 
 #include <chrono>
 #include <cmath>
