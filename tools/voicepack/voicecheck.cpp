@@ -40,10 +40,12 @@ void appendBlock(const AudioOutBlock& block) {
     }
     return sum / channels;
   };
+  // Every frame of the block counts (a frame lost at each block's end would be a click).
   const double step = static_cast<double>(block.rate) / Rate;
-  for (double t = 0; t + 1 < static_cast<double>(frames); t += step) {
+  for (double t = 0; t < static_cast<double>(frames); t += step) {
     const auto i = static_cast<std::size_t>(t);
-    const double v = sample(i) + (sample(i + 1) - sample(i)) * (t - static_cast<double>(i));
+    const double next = i + 1 < frames ? sample(i + 1) : sample(i);
+    const double v = sample(i) + (next - sample(i)) * (t - static_cast<double>(i));
     rendered.push_back(static_cast<std::uint8_t>(std::clamp(std::lround(128 + 127 * v), 0L, 255L)));
   }
 }
