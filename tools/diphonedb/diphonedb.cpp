@@ -20,8 +20,10 @@
 
 namespace {
 
-constexpr int WordsPerMinute = 130;
-constexpr int EspeakPitch = 75;     // espeak-ng's 0-100 scale: about 118 Hz, the middle of the voice's range
+// espeak-ng's own rate and pitch (about 90 Hz on its 0-100 scale): the voice's units then carry
+// the coarticulation and vowel quality of connected speech at an ordinary pace.
+constexpr int WordsPerMinute = 175;
+constexpr int EspeakPitch = 50;
 constexpr long Margin = 320;        // samples kept beyond each end of a diphone
 constexpr long PauseLength = 1600;  // 100 ms of silence for a pause phoneme
 
@@ -38,7 +40,8 @@ constexpr Phoneme Inventory[] = {
     {"w", "w"},   {"yn", "j"},  {"wn", "w"},  {"p", "p"},   {"b", "b"},   {"t", "t"},    {"d", "d"},
     {"k", "k"},   {"g", "g"},   {"tS", "tS"}, {"dZ", "dZ"}, {"f", "f"},   {"v", "v"},    {"s", "s"},
     {"z", "z"},   {"S", "S"},   {"Z", "Z"},   {"m", "m"},   {"n", "n"},   {"J", "n^"},   {"l", "l"},
-    {"L", "l^"},  {"r", "*"},   {"r2", "x"},  {"s2", "s"},  {"_", ""},
+    {"L", "l^"},  {"r", "*"},   {"R", "R"},   {"rr", "x"},  {"r2", "r"},  {"s2", "s"},   {"U", "U"},
+    {"I", "y"},   {"eI", "eI"}, {"aI", "aI"}, {"iU", "iU"}, {"_", ""},
 };
 
 bool isPause(const Phoneme& p) { return p.code[0] == '\0'; }
@@ -48,8 +51,11 @@ struct Cut {
   long leftStart = 0, leftEnd = 0, rightEnd = 0;  // the two phonemes: [leftStart, leftEnd), [leftEnd, rightEnd)
 };
 
-// The carrier of the pair with the borders of its two phonemes, or an error text.
-std::string carrierFor(const Phoneme& left, const Phoneme& right, Cut& cut) {
+constexpr const char* BordersOutOfOrder = "the phoneme borders are out of order";
+
+// The carrier of the pair as espeak-ng speaks it, with the borders of its two phonemes, or an
+// error text.
+std::string spokenCarrier(const Phoneme& left, const Phoneme& right, Cut& cut) {
   if (isPause(left) && isPause(right)) {
     cut.samples.assign(2 * PauseLength, 0);
     cut.leftStart = 0;
@@ -58,8 +64,8 @@ std::string carrierFor(const Phoneme& left, const Phoneme& right, Cut& cut) {
     return {};
   }
   std::string codes;
-  if (!isPause(left)) codes += std::string("ta") + left.code + " ";
-  if (!isPause(right)) codes += std::string(right.code) + "at";
+  if (!isPause(left)) codes += std::string("ta|") + left.code + " ";
+  if (!isPause(right)) codes += std::string(right.code) + "|at";
   Carrier carrier = CarrierSpeak(codes);
   const std::size_t leftIndex = isPause(left) ? 0 : 2;  // after "t a"
   const std::vector<std::string> expected =
@@ -87,7 +93,20 @@ std::string carrierFor(const Phoneme& left, const Phoneme& right, Cut& cut) {
     cut.rightEnd = isPause(right) ? cut.leftEnd + PauseLength : carrier.phonemes[leftIndex + 2].start;
   }
   if (!(cut.leftStart < cut.leftEnd && cut.leftEnd < cut.rightEnd && cut.rightEnd <= static_cast<long>(cut.samples.size())))
-    return "the phoneme borders are out of order";
+    return BordersOutOfOrder;
+  return {};
+}
+
+// The carrier of the pair. espeak-ng folds a few phonemes (a final l) into the vowel before a
+// pause: those are cut where they stand before a vowel, and the silence follows them.
+std::string carrierFor(const Phoneme& left, const Phoneme& right, Cut& cut) {
+  const std::string error = spokenCarrier(left, right, cut);
+  if (error != BordersOutOfOrder || isPause(left) || !isPause(right)) return error;
+  static constexpr Phoneme Vowel{"a", "a"};
+  if (const std::string beforeVowel = spokenCarrier(left, Vowel, cut); !beforeVowel.empty()) return beforeVowel;
+  cut.samples.resize(static_cast<std::size_t>(cut.leftEnd));
+  cut.samples.insert(cut.samples.end(), PauseLength + Margin, 0);
+  cut.rightEnd = cut.leftEnd + PauseLength;
   return {};
 }
 
