@@ -28,20 +28,23 @@ constexpr long Margin = 320;        // samples kept beyond each end of a diphone
 constexpr long PauseLength = 1600;  // 100 ms of silence for a pause phoneme
 
 struct Phoneme {
-  const char* name;   // in the score
-  const char* code;   // espeak-ng's mnemonic
+  const char* name;    // in the score
+  const char* code;    // espeak-ng's mnemonics
+  int spoken = 1;      // how many phonemes espeak-ng reports for them
 };
 
-// The phoneme inventory shared with the text stages of the voice. The nasal semivowels have no
-// espeak-ng phoneme of their own; the oral ones stand in for them.
+// The phoneme inventory shared with the text stages of the voice, each with what espeak-ng says
+// for it in connected speech: the nasal vowels other than an as a vowel closed by a nasal (the
+// nasal vowel en glides to i), the final o and e reduced. The nasal semivowels have no espeak-ng
+// phoneme of their own; the oral ones stand in for them.
 constexpr Phoneme Inventory[] = {
     {"a", "a"},   {"@", "&"},   {"e", "e"},   {"E", "E"},   {"i", "i"},   {"o", "o"},    {"O", "O"},
-    {"u", "u"},   {"an", "&~"}, {"en", "e~"}, {"in", "i~"}, {"on", "o~"}, {"un", "u~"},  {"y", "j"},
-    {"w", "w"},   {"yn", "j"},  {"wn", "w"},  {"p", "p"},   {"b", "b"},   {"t", "t"},    {"d", "d"},
-    {"k", "k"},   {"g", "g"},   {"tS", "tS"}, {"dZ", "dZ"}, {"f", "f"},   {"v", "v"},    {"s", "s"},
-    {"z", "z"},   {"S", "S"},   {"Z", "Z"},   {"m", "m"},   {"n", "n"},   {"J", "n^"},   {"l", "l"},
-    {"L", "l^"},  {"r", "*"},   {"R", "R"},   {"rr", "x"},  {"r2", "r"},  {"s2", "s"},   {"U", "U"},
-    {"I", "y"},   {"eI", "eI"}, {"aI", "aI"}, {"iU", "iU"}, {"_", ""},
+    {"u", "u"},   {"an", "&~"}, {"en", "eIN", 2}, {"in", "iN", 2}, {"on", "oN", 2}, {"un", "uN", 2},
+    {"y", "j"},   {"w", "w"},   {"yn", "j"},  {"wn", "w"},  {"p", "p"},   {"b", "b"},   {"t", "t"},
+    {"d", "d"},   {"k", "k"},   {"g", "g"},   {"tS", "tS"}, {"dZ", "dZ"}, {"f", "f"},   {"v", "v"},
+    {"s", "s"},   {"z", "z"},   {"S", "S"},   {"Z", "Z"},   {"m", "m"},   {"n", "n"},   {"J", "n^"},
+    {"l", "l"},   {"L", "l^"},  {"r", "*"},   {"R", "R"},   {"rr", "x"},  {"r2", "r"},  {"s2", "s"},
+    {"U", "U"},   {"I", "y"},   {"eI", "eI"}, {"aI", "aI"}, {"iU", "iU"}, {"_", ""},
 };
 
 bool isPause(const Phoneme& p) { return p.code[0] == '\0'; }
@@ -67,31 +70,23 @@ std::string spokenCarrier(const Phoneme& left, const Phoneme& right, Cut& cut) {
   if (!isPause(left)) codes += std::string("ta|") + left.code + " ";
   if (!isPause(right)) codes += std::string(right.code) + "|at";
   Carrier carrier = CarrierSpeak(codes);
-  const std::size_t leftIndex = isPause(left) ? 0 : 2;  // after "t a"
-  const std::vector<std::string> expected =
-      isPause(left) ? std::vector<std::string>{right.code, "a", "t", "_"}
-      : isPause(right) ? std::vector<std::string>{"t", "a", left.code, "_"}
-                       : std::vector<std::string>{"t", "a", left.code, right.code, "a", "t", "_"};
-  std::vector<std::string> got;
-  for (const CarrierPhoneme& p : carrier.phonemes) got.push_back(p.code);
-  if (got != expected) {
+  // "t a", the left phoneme, the right one, "a t" and the end; a pause side is left out.
+  const std::size_t leftFirst = isPause(left) ? 0 : 2;
+  const std::size_t rightFirst = leftFirst + (isPause(left) ? 0 : static_cast<std::size_t>(left.spoken));
+  const std::size_t rightLast = rightFirst + (isPause(right) ? 0 : static_cast<std::size_t>(right.spoken));
+  const std::size_t expected = rightLast + (isPause(right) ? 1 : 3);
+  if (carrier.phonemes.size() != expected || carrier.phonemes.back().code != "_") {
     std::string text;
-    for (const std::string& g : got) text += g + " ";
+    for (const CarrierPhoneme& p : carrier.phonemes) text += p.code + " ";
     return "espeak-ng gave the phonemes " + text;
   }
   const long lead = isPause(left) ? PauseLength : 0;
   if (isPause(left)) carrier.samples.insert(carrier.samples.begin(), PauseLength, 0);
   if (isPause(right)) carrier.samples.insert(carrier.samples.end(), PauseLength + Margin, 0);
   cut.samples = std::move(carrier.samples);
-  if (isPause(left)) {
-    cut.leftStart = 0;
-    cut.leftEnd = lead + carrier.phonemes[0].start;
-    cut.rightEnd = lead + carrier.phonemes[1].start;
-  } else {
-    cut.leftStart = carrier.phonemes[leftIndex].start;
-    cut.leftEnd = carrier.phonemes[leftIndex + 1].start;
-    cut.rightEnd = isPause(right) ? cut.leftEnd + PauseLength : carrier.phonemes[leftIndex + 2].start;
-  }
+  cut.leftStart = isPause(left) ? 0 : carrier.phonemes[leftFirst].start;
+  cut.leftEnd = lead + carrier.phonemes[rightFirst].start;
+  cut.rightEnd = isPause(right) ? cut.leftEnd + PauseLength : lead + carrier.phonemes[rightLast].start;
   if (!(cut.leftStart < cut.leftEnd && cut.leftEnd < cut.rightEnd && cut.rightEnd <= static_cast<long>(cut.samples.size())))
     return BordersOutOfOrder;
   return {};
