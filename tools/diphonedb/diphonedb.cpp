@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "espeak_carrier.h"
@@ -54,6 +55,34 @@ struct Cut {
   long leftStart = 0, leftEnd = 0, rightEnd = 0;  // the two phonemes: [leftStart, leftEnd), [leftEnd, rightEnd)
 };
 
+// A word's final s is voiced before a voiced consonant: the diphone from it into such a
+// consonant is cut from a z.
+Phoneme assimilated(const Phoneme& left, const Phoneme& right) {
+  static constexpr std::string_view Voiced[] = {"b", "d", "g", "dZ", "v", "z", "Z", "m", "n",
+                                                "J", "l", "L", "r", "R", "rr", "r2"};
+  if (std::string_view(left.name) == "s2" && std::ranges::find(Voiced, std::string_view(right.name)) != std::end(Voiced))
+    return {left.name, "z"};
+  return left;
+}
+
+// Vowel and glide pairs that espeak-ng says as one gliding phoneme: their diphone is cut from
+// it, the border between the two in its middle.
+struct Glide {
+  const char* vowel;
+  const char* glide;
+  const char* code;
+};
+constexpr Glide Glides[] = {
+    {"an", "wn", "&U~"}, {"a", "w", "aU"}, {"e", "w", "eU"}, {"E", "w", "EU"},
+    {"o", "y", "oI"},    {"O", "y", "OI"}, {"u", "y", "uI"},
+};
+
+const Glide* glideOf(const Phoneme& left, const Phoneme& right) {
+  for (const Glide& g : Glides)
+    if (std::string_view(g.vowel) == left.name && std::string_view(g.glide) == right.name) return &g;
+  return nullptr;
+}
+
 constexpr const char* BordersOutOfOrder = "the phoneme borders are out of order";
 
 // The carrier of the pair as espeak-ng speaks it, with the borders of its two phonemes, or an
@@ -64,6 +93,15 @@ std::string spokenCarrier(const Phoneme& left, const Phoneme& right, Cut& cut) {
     cut.leftStart = 0;
     cut.leftEnd = PauseLength;
     cut.rightEnd = 2 * PauseLength;
+    return {};
+  }
+  if (const Glide* glide = glideOf(left, right)) {
+    Carrier carrier = CarrierSpeak(std::string("ta|") + glide->code + "|at");
+    if (carrier.phonemes.size() != 6 || carrier.phonemes[2].code != glide->code) return "espeak-ng did not glide";
+    cut.leftStart = carrier.phonemes[2].start;
+    cut.rightEnd = carrier.phonemes[3].start;
+    cut.leftEnd = (cut.leftStart + cut.rightEnd) / 2;
+    cut.samples = std::move(carrier.samples);
     return {};
   }
   std::string codes;
@@ -175,7 +213,7 @@ int main(int argc, char** argv) {
   for (const Phoneme& left : Inventory) {
     for (const Phoneme& right : Inventory) {
       Cut cut;
-      if (const std::string error = carrierFor(left, right, cut); !error.empty()) {
+      if (const std::string error = carrierFor(assimilated(left, right), right, cut); !error.empty()) {
         std::cerr << "diphonedb: " << left.name << "-" << right.name << ": " << error << "\n";
         ++failures;
         continue;
