@@ -70,10 +70,19 @@ MarkedCarrier PlacePitchMarks(const std::vector<std::int16_t>& x, double expecte
                                           : LagRange{ShortestPeriod, LongestPeriod};
   std::vector<long> periods;
   // Frames near the ends are judged on the nearest window that fits whole: the end of a diphone
-  // is the steady middle of its second phoneme, not the start of a pause.
+  // is the steady middle of its second phoneme, not the start of a pause. A frame whose window
+  // reaches over a border (a vowel running into a stop's closure) is voiced when the stretch
+  // just before it or just after it is.
   const long lastStart = std::max(0L, n - Window - lags.longest);
-  for (long start = 0; start < n; start += Hop)
-    periods.push_back(framePeriod(x, std::clamp(start - Window / 2, 0L, lastStart), lags));
+  const long span = Window + lags.longest;
+  for (long at = 0; at < n; at += Hop) {
+    long period = 0;
+    for (long start : {at - Window / 2, at - span, at}) {
+      period = framePeriod(x, std::clamp(start, 0L, lastStart), lags);
+      if (period) break;
+    }
+    periods.push_back(period);
+  }
   MarkedCarrier result;
   for (long period : periods)
     if (period) result.voicedPitch.push_back(static_cast<double>(Rate) / period);
