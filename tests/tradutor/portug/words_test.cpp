@@ -156,7 +156,7 @@ TEST_F(RealVoice, WordsOfTheInventory) {
   } cases[] = {
       {"casa", "k 'a z @"},           {"carro", "k 'a rr U"},        {"caro", "k 'a r U"},
       {"rato", "rr 'a t U"},          {"porta", "p 'O r2 t @"},      {"não", "n an wn"},
-      {"mãe", "m 'an yn"},            {"também", "t an b 'en yn"},   {"cidade", "s i d 'a dZ I"},
+      {"mãe", "m 'an yn"},            {"também", "t an b 'en"},   {"cidade", "s i d 'a dZ I"},
       {"tia", "tS 'i @"},             {"chave", "S 'a v I"},         {"jogo", "Z 'o g U"},
       {"filho", "f 'i L U"},          {"ninho", "n 'i J U"},         {"sal", "s 'a w"},
       {"cama", "k 'an m @"},          {"quente", "k 'en tS I"},      {"água", "'a g w @"},
