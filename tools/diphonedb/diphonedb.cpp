@@ -32,6 +32,9 @@ struct Phoneme {
   const char* name;    // in the score
   const char* code;    // espeak-ng's mnemonics
   int spoken = 1;      // how many phonemes espeak-ng reports for them
+  // Which part of them is this phoneme: all, the second half of the one phoneme reported, or
+  // the last phoneme reported (a glide said as the end of a diphthong).
+  enum class Part { Whole, SecondHalf, Last } part = Part::Whole;
 };
 
 // The phoneme inventory shared with the text stages of the voice, each with what espeak-ng says
@@ -56,12 +59,21 @@ struct Cut {
 };
 
 // A word's final s is voiced before a voiced consonant: the diphone from it into such a
-// consonant is cut from a z.
+// consonant is cut from a z. A glide before a consonant or a pause ends a diphthong: the
+// diphone from it is cut from the end of one (espeak-ng's glide before a vowel is a consonant).
 Phoneme assimilated(const Phoneme& left, const Phoneme& right) {
   static constexpr std::string_view Voiced[] = {"b", "d", "g", "dZ", "v", "z", "Z", "m", "n",
                                                 "J", "l", "L", "r", "R", "rr", "r2"};
-  if (std::string_view(left.name) == "s2" && std::ranges::find(Voiced, std::string_view(right.name)) != std::end(Voiced))
-    return {left.name, "z"};
+  static constexpr std::string_view Vowels[] = {"a", "@", "e", "E", "i", "o", "O", "u", "U", "I",
+                                                "an", "en", "in", "on", "un", "eI", "aI", "iU"};
+  static constexpr Phoneme DiphthongEnds[] = {
+      {"w", "aU", 1, Phoneme::Part::SecondHalf},  {"y", "aI", 1, Phoneme::Part::SecondHalf},
+      {"wn", "&U~", 1, Phoneme::Part::SecondHalf}, {"yn", "&~y", 2, Phoneme::Part::Last}};
+  const std::string_view name = left.name, next = right.name;
+  if (name == "s2" && std::ranges::find(Voiced, next) != std::end(Voiced)) return {left.name, "z"};
+  if (std::ranges::find(Vowels, next) == std::end(Vowels))
+    for (const Phoneme& end : DiphthongEnds)
+      if (name == end.name) return end;
   return left;
 }
 
@@ -122,7 +134,10 @@ std::string spokenCarrier(const Phoneme& left, const Phoneme& right, Cut& cut) {
   if (isPause(left)) carrier.samples.insert(carrier.samples.begin(), PauseLength, 0);
   if (isPause(right)) carrier.samples.insert(carrier.samples.end(), PauseLength + Margin, 0);
   cut.samples = std::move(carrier.samples);
-  cut.leftStart = isPause(left) ? 0 : carrier.phonemes[leftFirst].start;
+  cut.leftStart = isPause(left)                           ? 0
+                  : left.part == Phoneme::Part::Last       ? carrier.phonemes[rightFirst - 1].start
+                  : left.part == Phoneme::Part::SecondHalf ? (carrier.phonemes[leftFirst].start + carrier.phonemes[rightFirst].start) / 2
+                                                           : carrier.phonemes[leftFirst].start;
   cut.leftEnd = lead + carrier.phonemes[rightFirst].start;
   cut.rightEnd = isPause(right) ? cut.leftEnd + PauseLength : lead + carrier.phonemes[rightLast].start;
   if (!(cut.leftStart < cut.leftEnd && cut.leftEnd < cut.rightEnd && cut.rightEnd <= static_cast<long>(cut.samples.size())))
