@@ -117,8 +117,8 @@ std::string spokenCarrier(const Phoneme& left, const Phoneme& right, Cut& cut) {
     return {};
   }
   std::string codes;
-  if (!isPause(left)) codes += std::string("ta|") + left.code + " ";
-  if (!isPause(right)) codes += std::string(right.code) + "|at";
+  if (!isPause(left)) codes += std::string("t&|") + left.code + " ";
+  if (!isPause(right)) codes += std::string(right.code) + "|&t";
   Carrier carrier = CarrierSpeak(codes);
   // "t a", the left phoneme, the right one, "a t" and the end; a pause side is left out.
   const std::size_t leftFirst = isPause(left) ? 0 : 2;
