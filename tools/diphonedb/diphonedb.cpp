@@ -1,10 +1,15 @@
 // Builds the diphone database of the Portuguese voice and its list of diphones.
 // Usage: diphonedb <output folder> (the database "br4" and the list "portug.dfn" go there).
 //
-// For every pair of phonemes of the voice, espeak-ng speaks a carrier "t a X Y a t" with a flat
-// pitch; its phoneme events give the borders of X and Y; the diphone runs from the middle of X
-// to the middle of Y (with a margin on both sides for the overlap-add windows) and keeps the
-// pitch marks that fall into it. A pause side is made of silence added to the carrier.
+// For every pair of phonemes of the voice, espeak-ng speaks a carrier "t & X Y & t" (& the
+// reduced a, so that both far sides are neutral) at its own rate and pitch, held flat; its
+// phoneme events give the borders of X and Y; the diphone runs from the middle of X to the
+// middle of Y (with a margin on both sides for the overlap-add windows) and keeps the pitch
+// marks that fall into it. A phoneme is whatever espeak-ng says for it in connected speech (one
+// or two of its phonemes: the nasal e is its eI closed by a nasal). A pause side is made of
+// silence added to the carrier. Vowel and glide pairs that espeak-ng says as one gliding
+// phoneme are cut from it; a glide before a consonant is the end of a diphthong; a word's final
+// s before a voiced consonant is a z.
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +125,7 @@ std::string spokenCarrier(const Phoneme& left, const Phoneme& right, Cut& cut) {
   if (!isPause(left)) codes += std::string("t&|") + left.code + " ";
   if (!isPause(right)) codes += std::string(right.code) + "|&t";
   Carrier carrier = CarrierSpeak(codes);
-  // "t a", the left phoneme, the right one, "a t" and the end; a pause side is left out.
+  // "t &", the left phoneme, the right one, "& t" and the end; a pause side is left out.
   const std::size_t leftFirst = isPause(left) ? 0 : 2;
   const std::size_t rightFirst = leftFirst + (isPause(left) ? 0 : static_cast<std::size_t>(left.spoken));
   const std::size_t rightLast = rightFirst + (isPause(right) ? 0 : static_cast<std::size_t>(right.spoken));

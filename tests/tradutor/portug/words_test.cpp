@@ -145,7 +145,7 @@ TEST_F(RealVoice, LiaisonJoinsFinalR2AndS2ToAVowel) {
 TEST_F(RealVoice, UnstressedWordsAndPauses) {
   EXPECT_EQ(phonemesOf("por sim, não"),
             (Lines{"__", "", "p", "o", "r2", "", "s", "in", "", "_,", "n", "an", "wn", "", "__"}));
-  EXPECT_EQ(Utf(PortugPhonemes(",")), (Lines{";555|", "__", "", ";665|vírgula", "v", ">i", "r2",
+  EXPECT_EQ(Utf(PortugPhonemes(",")), (Lines{";555|", "__", "", ";665|vírgula", "v", ">i", "r",
                                               "g", "u", "l", "@", "", "__"}));
 }
 
@@ -155,7 +155,7 @@ TEST_F(RealVoice, WordsOfTheInventory) {
     const char* phonemes;
   } cases[] = {
       {"casa", "k 'a z @"},           {"carro", "k 'a rr U"},        {"caro", "k 'a r U"},
-      {"rato", "rr 'a t U"},          {"porta", "p 'O r2 t @"},      {"não", "n an wn"},
+      {"rato", "rr 'a t U"},          {"porta", "p 'O r t @"},      {"não", "n an wn"},
       {"mãe", "m 'an yn"},            {"também", "t an b 'en"},   {"cidade", "s i d 'a dZ I"},
       {"tia", "tS 'i @"},             {"chave", "S 'a v I"},         {"jogo", "Z 'o g U"},
       {"filho", "f 'i L U"},          {"ninho", "n 'i J U"},         {"sal", "s 'a w"},
