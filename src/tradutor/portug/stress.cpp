@@ -63,7 +63,8 @@ int StressPosition(std::string_view original) {
         else if (c == 'u') { r = here; state = State::U; }
         else if (c == 'i') { r = here; state = State::I; }
         else if (c == 's') { }
-        else if (c == 'm') { state = State::M; }
+        // A final "ns" is the plural of a final "m" (homem, homens) and is stressed like it.
+        else if (c == 'm' || (c == 'n' && here == n - 1 && word[n - 1] == 's')) { state = State::M; }
         else { state = State::C; }
         break;
       case State::A:

@@ -102,7 +102,7 @@ TEST(Stress, PortugueseSpellingRules) {
   } cases[] = {{"casa", 2}, {"cantam", 2}, {"amor", 3}, {"papel", 4}, {"caqui", 5},
                {"rua", 2},  {"você", 4},   {"água", 1}, {"casas", 2}, {"jovem", 2},
                {"guerra", 3}, {"aquilo", 4}, {"tatu", 4}, {"pneus", 3}, {"BCD", 0},
-               {"CASA", 2}};
+               {"CASA", 2}, {"homens", 2}, {"mensagens", 5}, {"bens", 2}, {"bons", 2}, {"fins", 2}};
   for (const Case& c : cases) EXPECT_EQ(StressPosition(Cp(c.word)), c.position) << c.word;
 }
 
