@@ -64,8 +64,9 @@ struct Cut {
 };
 
 // A word's final s is voiced before a voiced consonant: the diphone from it into such a
-// consonant is cut from a z. A glide before a consonant or a pause ends a diphthong: the
-// diphone from it is cut from the end of one (espeak-ng's glide before a vowel is a consonant).
+// consonant is cut from a z. A tap before a consonant ends in a short vowel (po(r)ta). A glide
+// before a consonant or a pause ends a diphthong: the diphone from it is cut from the end of one
+// (espeak-ng's glide before a vowel is a consonant).
 Phoneme assimilated(const Phoneme& left, const Phoneme& right) {
   static constexpr std::string_view Voiced[] = {"b", "d", "g", "dZ", "v", "z", "Z", "m", "n",
                                                 "J", "l", "L", "r", "R", "rr", "r2"};
@@ -76,6 +77,8 @@ Phoneme assimilated(const Phoneme& left, const Phoneme& right) {
       {"wn", "&U~", 1, Phoneme::Part::SecondHalf}, {"yn", "&~y", 2, Phoneme::Part::Last}};
   const std::string_view name = left.name, next = right.name;
   if (name == "s2" && std::ranges::find(Voiced, next) != std::end(Voiced)) return {left.name, "z"};
+  const bool beforeConsonant = std::ranges::find(Vowels, next) == std::end(Vowels) && next != "_";
+  if (name == "r" && beforeConsonant) return {left.name, "*@-", 2};
   if (std::ranges::find(Vowels, next) == std::end(Vowels))
     for (const Phoneme& end : DiphthongEnds)
       if (name == end.name) return end;
