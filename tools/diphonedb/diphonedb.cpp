@@ -53,7 +53,7 @@ constexpr Phoneme Inventory[] = {
     {"d", "d"},   {"k", "k"},   {"g", "g"},   {"tS", "tS"}, {"dZ", "dZ"}, {"f", "f"},   {"v", "v"},
     {"s", "s"},   {"z", "z"},   {"S", "S"},   {"Z", "Z"},   {"m", "m"},   {"n", "n"},   {"J", "n^"},
     {"l", "l"},   {"L", "lj", 2}, {"r", "*"},   {"R", "R"},   {"rr", "x"},  {"r2", "r"},  {"s2", "s"},
-    {"U", "U"},   {"I", "y"},   {"eI", "eI"}, {"aI", "aI"}, {"iU", "iU"}, {"_", ""},
+    {"u2", "U"},  {"i2", "y"},  {"eI", "eI"}, {"aI", "aI"}, {"iU", "iU"}, {"_", ""},
 };
 
 bool isPause(const Phoneme& p) { return p.code[0] == '\0'; }
@@ -70,7 +70,7 @@ struct Cut {
 Phoneme assimilated(const Phoneme& left, const Phoneme& right) {
   static constexpr std::string_view Voiced[] = {"b", "d", "g", "dZ", "v", "z", "Z", "m", "n",
                                                 "J", "l", "L", "r", "R", "rr", "r2"};
-  static constexpr std::string_view Vowels[] = {"a", "@", "e", "E", "i", "o", "O", "u", "U", "I",
+  static constexpr std::string_view Vowels[] = {"a", "@", "e", "E", "i", "o", "O", "u", "u2", "i2",
                                                 "an", "en", "in", "on", "un", "eI", "aI", "iU"};
   static constexpr Phoneme DiphthongEnds[] = {
       {"w", "aU", 1, Phoneme::Part::SecondHalf},  {"y", "aI", 1, Phoneme::Part::SecondHalf},

@@ -50,7 +50,7 @@ const std::vector<std::string>& InventoryNames() {
   static const std::vector<std::string> names = {
       "a", "@", "e", "E", "i", "o", "O", "u", "an", "en", "in", "on", "un", "y", "w", "yn",
       "wn", "p", "b", "t", "d", "k", "g", "tS", "dZ", "f", "v", "s", "z", "S", "Z", "m",
-      "n", "J", "l", "L", "r", "R", "rr", "r2", "s2", "U", "I", "eI", "aI", "iU", "_"};
+      "n", "J", "l", "L", "r", "R", "rr", "r2", "s2", "u2", "i2", "eI", "aI", "iU", "_"};
   return names;
 }
 

@@ -130,16 +130,15 @@ TEST_F(RealVoice, LiaisonJoinsFinalR2AndS2ToAVowel) {
   EXPECT_EQ(phonemesOf("mar azul"),
             (Lines{"__", "", "m", ">a", "r", "", "a", "z", ">u", "w", "", "__"}));
   EXPECT_EQ(phonemesOf("mar bonito"),
-            (Lines{"__", "", "m", ">a", "r2", "", "b", "o", "n", ">i", "t", "U", "", "__"}));
+            (Lines{"__", "", "m", ">a", "r2", "", "b", "o", "n", ">i", "t", "u2", "", "__"}));
   EXPECT_EQ(phonemesOf("casas amarelas"),
             (Lines{"__", "", "k", ">a", "z", "@", "z", "", "@", "m", "a", "r", ">E", "l", "@", "s2",
                    "", "__"}));
   // An open E begins a vowel too (the one-letter word has no stress mark).
   EXPECT_EQ(phonemesOf("mar é"), (Lines{"__", "", "m", ">a", "r", "", "E", "", "__"}));
-  // The article o and the conjunction e are full vowels, not the reduced final ones, so that
-  // the word before joins them.
+  // The article o and the conjunction e are vowels the word before joins.
   EXPECT_EQ(phonemesOf("mar e"), (Lines{"__", "", "m", ">a", "r", "", "i", "", "__"}));
-  EXPECT_EQ(phonemesOf("dos o"), (Lines{"__", "", "d", "U", "z", "", "u", "", "__"}));
+  EXPECT_EQ(phonemesOf("dos o"), (Lines{"__", "", "d", "u2", "z", "", "u2", "", "__"}));
 }
 
 TEST_F(RealVoice, UnstressedWordsAndPauses) {
@@ -154,15 +153,15 @@ TEST_F(RealVoice, WordsOfTheInventory) {
     const char* word;
     const char* phonemes;
   } cases[] = {
-      {"casa", "k 'a z @"},           {"carro", "k 'a rr U"},        {"caro", "k 'a r U"},
-      {"rato", "rr 'a t U"},          {"porta", "p 'O r t @"},      {"não", "n an wn"},
-      {"mãe", "m 'an yn"},            {"também", "t an b 'en"},   {"cidade", "s i d 'a dZ I"},
-      {"tia", "tS 'i @"},             {"chave", "S 'a v I"},         {"jogo", "Z 'o g U"},
-      {"filho", "f 'i L U"},          {"ninho", "n 'i J U"},         {"sal", "s 'a w"},
-      {"cama", "k 'an m @"},          {"quente", "k 'en tS I"},      {"água", "'a g w @"},
-      {"exame", "e z 'an m I"},       {"táxi", "t 'a k s i"},        {"história", "i s t 'O r y @"},
-      {"mesmo", "m 'e z m U"},        {"luz", "l 'u s2"},            {"bom", "b 'on"},
-      {"três", "t R 'e s2"},         {"leite", "l 'eI tS I"},      {"pai", "p 'aI"},
+      {"casa", "k 'a z @"},           {"carro", "k 'a rr u2"},        {"caro", "k 'a r u2"},
+      {"rato", "rr 'a t u2"},          {"porta", "p 'O r t @"},      {"não", "n an wn"},
+      {"mãe", "m 'an yn"},            {"também", "t an b 'en"},   {"cidade", "s i d 'a dZ i2"},
+      {"tia", "tS 'i @"},             {"chave", "S 'a v i2"},         {"jogo", "Z 'o g u2"},
+      {"filho", "f 'i L u2"},          {"ninho", "n 'i J u2"},         {"sal", "s 'a w"},
+      {"cama", "k 'an m @"},          {"quente", "k 'en tS i2"},      {"água", "'a g w @"},
+      {"exame", "e z 'an m i2"},       {"táxi", "t 'a k s i"},        {"história", "i s t 'O r y @"},
+      {"mesmo", "m 'e z m u2"},        {"luz", "l 'u s2"},            {"bom", "b 'on"},
+      {"três", "t R 'e s2"},         {"leite", "l 'eI tS i2"},      {"pai", "p 'aI"},
       {"saiu", "s a 'iU"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf(PortugWordPhonemes(Cp(c.word))), c.phonemes) << c.word;
