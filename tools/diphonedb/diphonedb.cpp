@@ -1,11 +1,14 @@
 // Builds the diphone database of the Portuguese voice and its list of diphones.
 // Usage: diphonedb <output folder> (the database "br4" and the list "portug.dfn" go there).
 //
-// For every pair of phonemes of the voice, espeak-ng speaks a carrier "t & X Y & t" (& the
+// For every pair of phonemes of the voice, espeak-ng speaks a carrier word "t & X Y & t" (& the
 // reduced a, so that both far sides are neutral) at its own rate and pitch, held flat; its
 // phoneme events give the borders of X and Y; the diphone runs from the middle of X to the
 // middle of Y (with a margin on both sides for the overlap-add windows) and keeps the pitch
-// marks that fall into it. A phoneme is whatever espeak-ng says for it in connected speech (one
+// marks that fall into it. A phoneme that only ends words (a final s, r, o or e) ends a word of
+// the carrier, since espeak-ng says such phonemes differently inside a word; a final s is
+// split near its start, so that nearly all of it comes from the diphone into what follows,
+// whose voicing it takes. A phoneme is whatever espeak-ng says for it in connected speech (one
 // or two of its phonemes: the nasal e is its eI closed by a nasal). A pause side is made of
 // silence added to the carrier. Vowel and glide pairs that espeak-ng says as one gliding
 // phoneme are cut from it; a glide before a consonant is the end of a diphthong; a word's final
@@ -58,6 +61,15 @@ constexpr Phoneme Inventory[] = {
 
 bool isPause(const Phoneme& p) { return p.code[0] == '\0'; }
 
+// Phonemes said only at the end of a word.
+bool endsWord(const Phoneme& p) {
+  static constexpr std::string_view WordFinal[] = {"s2", "r2", "u2", "i2"};
+  return std::ranges::find(WordFinal, std::string_view(p.name)) != std::end(WordFinal);
+}
+
+// Where a diphone is cut inside a phoneme, as a share of the phoneme from its start.
+double splitPoint(const Phoneme& p) { return std::string_view(p.name) == "s2" ? 0.2 : 0.5; }
+
 struct Cut {
   std::vector<std::int16_t> samples;
   long leftStart = 0, leftEnd = 0, rightEnd = 0;  // the two phonemes: [leftStart, leftEnd), [leftEnd, rightEnd)
@@ -105,9 +117,11 @@ const Glide* glideOf(const Phoneme& left, const Phoneme& right) {
 
 constexpr const char* BordersOutOfOrder = "the phoneme borders are out of order";
 
+enum class Carrying { InOneWord, AcrossWords };
+
 // The carrier of the pair as espeak-ng speaks it, with the borders of its two phonemes, or an
 // error text.
-std::string spokenCarrier(const Phoneme& left, const Phoneme& right, Cut& cut) {
+std::string spokenCarrier(const Phoneme& left, const Phoneme& right, Carrying carrying, Cut& cut) {
   if (isPause(left) && isPause(right)) {
     cut.samples.assign(2 * PauseLength, 0);
     cut.leftStart = 0;
@@ -125,8 +139,8 @@ std::string spokenCarrier(const Phoneme& left, const Phoneme& right, Cut& cut) {
     return {};
   }
   std::string codes;
-  if (!isPause(left)) codes += std::string("t&|") + left.code + " ";
-  if (!isPause(right)) codes += std::string(right.code) + "|&t";
+  if (!isPause(left)) codes += std::string("t&|") + left.code + (carrying == Carrying::InOneWord ? "|" : " ");
+  if (!isPause(right)) codes += std::string(right.code) + (endsWord(right) ? " t&" : "|&t");
   Carrier carrier = CarrierSpeak(codes);
   // "t &", the left phoneme, the right one, "& t" and the end; a pause side is left out.
   const std::size_t leftFirst = isPause(left) ? 0 : 2;
@@ -153,24 +167,30 @@ std::string spokenCarrier(const Phoneme& left, const Phoneme& right, Cut& cut) {
   return {};
 }
 
-// The carrier of the pair. espeak-ng folds a few phonemes (a final l) into the vowel before a
-// pause: those are cut where they stand before a vowel, and the silence follows them.
+// The carrier of the pair. espeak-ng folds an l into the vowel before it when a consonant
+// follows in the same word: such pairs are carried across a word border. It folds it before a
+// pause too: those are cut where the l stands before a vowel, and the silence follows them.
 std::string carrierFor(const Phoneme& left, const Phoneme& right, Cut& cut) {
-  const std::string error = spokenCarrier(left, right, cut);
+  if (!endsWord(left) && !isPause(right)) {
+    std::string inOneWord = spokenCarrier(left, right, Carrying::InOneWord, cut);
+    if (inOneWord != BordersOutOfOrder) return inOneWord;
+  }
+  const std::string error = spokenCarrier(left, right, Carrying::AcrossWords, cut);
   if (error != BordersOutOfOrder || isPause(left) || !isPause(right)) return error;
   static constexpr Phoneme Vowel{"a", "a"};
-  if (const std::string beforeVowel = spokenCarrier(left, Vowel, cut); !beforeVowel.empty()) return beforeVowel;
+  if (const std::string beforeVowel = spokenCarrier(left, Vowel, Carrying::AcrossWords, cut); !beforeVowel.empty())
+    return beforeVowel;
   cut.samples.resize(static_cast<std::size_t>(cut.leftEnd));
   cut.samples.insert(cut.samples.end(), PauseLength + Margin, 0);
   cut.rightEnd = cut.leftEnd + PauseLength;
   return {};
 }
 
-// Adds the diphone cut from the middle of the left phoneme to the middle of the right one.
+// Adds the diphone cut from the split point of the left phoneme to that of the right one.
 void addDiphone(DiphoneDatabase& database, const Phoneme& left, const Phoneme& right, const Cut& cut,
                 double carrierPitch) {
-  const long begin = (cut.leftStart + cut.leftEnd) / 2;
-  const long end = (cut.leftEnd + cut.rightEnd) / 2;
+  const long begin = cut.leftStart + std::lround(static_cast<double>(cut.leftEnd - cut.leftStart) * splitPoint(left));
+  const long end = cut.leftEnd + std::lround(static_cast<double>(cut.rightEnd - cut.leftEnd) * splitPoint(right));
   const long first = std::max(0L, begin - Margin);
   const long last = std::min(static_cast<long>(cut.samples.size()), end + Margin);
   const std::vector<std::int16_t> stretch(cut.samples.begin() + first, cut.samples.begin() + last);
