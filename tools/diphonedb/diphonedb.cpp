@@ -6,13 +6,13 @@
 // phoneme events give the borders of X and Y; the diphone runs from the middle of X to the
 // middle of Y (with a margin on both sides for the overlap-add windows) and keeps the pitch
 // marks that fall into it. A phoneme that only ends words (a final s, r, o or e) ends a word of
-// the carrier, since espeak-ng says such phonemes differently inside a word; a final s is
-// split near its start, so that nearly all of it comes from the diphone into what follows,
-// whose voicing it takes. A phoneme is whatever espeak-ng says for it in connected speech (one
+// the carrier, since espeak-ng says such phonemes differently inside a word; a final s, o or e
+// is split near its start, so that nearly all of it comes from the diphone into the next word,
+// which gives it its form. A phoneme is whatever espeak-ng says for it in connected speech (one
 // or two of its phonemes: the nasal e is its eI closed by a nasal). A pause side is made of
 // silence added to the carrier. Vowel and glide pairs that espeak-ng says as one gliding
 // phoneme are cut from it; a glide before a consonant is the end of a diphthong; a word's final
-// s before a voiced consonant is a z.
+// s before a voiced consonant is a z, its final o or e before a vowel a glide.
 
 #include <algorithm>
 #include <cmath>
@@ -67,8 +67,13 @@ bool endsWord(const Phoneme& p) {
   return std::ranges::find(WordFinal, std::string_view(p.name)) != std::end(WordFinal);
 }
 
-// Where a diphone is cut inside a phoneme, as a share of the phoneme from its start.
-double splitPoint(const Phoneme& p) { return std::string_view(p.name) == "s2" ? 0.2 : 0.5; }
+// Where a diphone is cut inside a phoneme, as a share of the phoneme from its start. The final
+// s, o and e take their form from the next word: nearly all of them comes from the diphone into
+// it.
+double splitPoint(const Phoneme& p) {
+  static constexpr std::string_view FormedByNext[] = {"s2", "u2", "i2"};
+  return std::ranges::find(FormedByNext, std::string_view(p.name)) != std::end(FormedByNext) ? 0.2 : 0.5;
+}
 
 struct Cut {
   std::vector<std::int16_t> samples;
@@ -78,7 +83,8 @@ struct Cut {
 // A word's final s is voiced before a voiced consonant: the diphone from it into such a
 // consonant is cut from a z. A tap before a consonant ends in a short vowel (po(r)ta). A glide
 // before a consonant or a pause ends a diphthong: the diphone from it is cut from the end of one
-// (espeak-ng's glide before a vowel is a consonant).
+// (espeak-ng's glide before a vowel is a consonant). A word's final o or e glides into a vowel
+// that begins the next word (muit(o) e).
 Phoneme assimilated(const Phoneme& left, const Phoneme& right) {
   static constexpr std::string_view Voiced[] = {"b", "d", "g", "dZ", "v", "z", "Z", "m", "n",
                                                 "J", "l", "L", "r", "R", "rr", "r2"};
@@ -89,9 +95,12 @@ Phoneme assimilated(const Phoneme& left, const Phoneme& right) {
       {"wn", "&U~", 1, Phoneme::Part::SecondHalf}, {"yn", "&~y", 2, Phoneme::Part::Last}};
   const std::string_view name = left.name, next = right.name;
   if (name == "s2" && std::ranges::find(Voiced, next) != std::end(Voiced)) return {left.name, "z"};
-  const bool beforeConsonant = std::ranges::find(Vowels, next) == std::end(Vowels) && next != "_";
+  const bool beforeVowel = std::ranges::find(Vowels, next) != std::end(Vowels);
+  const bool beforeConsonant = !beforeVowel && next != "_";
   if (name == "r" && beforeConsonant) return {left.name, "*@-", 2};
-  if (std::ranges::find(Vowels, next) == std::end(Vowels))
+  if (name == "u2" && beforeVowel) return {left.name, "w"};
+  if (name == "i2" && beforeVowel) return {left.name, "j"};
+  if (!beforeVowel)
     for (const Phoneme& end : DiphthongEnds)
       if (name == end.name) return end;
   return left;

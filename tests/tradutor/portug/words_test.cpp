@@ -162,7 +162,7 @@ TEST_F(RealVoice, WordsOfTheInventory) {
       {"exame", "e z 'an m i2"},       {"táxi", "t 'a k s i"},        {"história", "i s t 'O r y @"},
       {"mesmo", "m 'e z m u2"},        {"luz", "l 'u s2"},            {"bom", "b 'on"},
       {"três", "t R 'e s2"},         {"leite", "l 'eI tS i2"},      {"pai", "p 'aI"},
-      {"saiu", "s a 'iU"},
+      {"saiu", "s a 'iU"},          {"muito", "m w 'in t u2"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf(PortugWordPhonemes(Cp(c.word))), c.phonemes) << c.word;
 }
