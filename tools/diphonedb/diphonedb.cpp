@@ -6,8 +6,10 @@
 // phoneme events give the borders of X and Y; the diphone runs from the middle of X to the
 // middle of Y (with a margin on both sides for the overlap-add windows) and keeps the pitch
 // marks that fall into it. A phoneme that only ends words (a final s, r, o or e) ends a word of
-// the carrier, since espeak-ng says such phonemes differently inside a word; a final s, o or e
-// is split near its start, so that nearly all of it comes from the diphone into the next word,
+// the carrier, since espeak-ng says such phonemes differently inside a word, and so does a glide
+// after a vowel (it closes a diphthong; espeak-ng's glide before a vowel is a consonant). A final
+// s, o or e is split near its start, so that nearly all of it comes from the diphone into the
+// next word,
 // which gives it its form. A phoneme is whatever espeak-ng says for it in connected speech (one
 // or two of its phonemes: the nasal e is its eI closed by a nasal). A pause side is made of
 // silence added to the carrier. Vowel and glide pairs that espeak-ng says as one gliding
@@ -67,6 +69,18 @@ bool endsWord(const Phoneme& p) {
   return std::ranges::find(WordFinal, std::string_view(p.name)) != std::end(WordFinal);
 }
 
+bool isVowel(const Phoneme& p) {
+  static constexpr std::string_view Vowels[] = {"a",  "@",  "e",  "E",  "i",  "o",  "O",  "u",  "u2",
+                                                "i2", "an", "en", "in", "on", "un", "eI", "aI", "iU"};
+  return std::ranges::find(Vowels, std::string_view(p.name)) != std::end(Vowels);
+}
+
+// A glide after a vowel closes a diphthong (ou, ei): a consonant or the next word follows it.
+bool closesDiphthong(const Phoneme& left, const Phoneme& right) {
+  const std::string_view glide = right.name;
+  return isVowel(left) && (glide == "w" || glide == "y");
+}
+
 // Where a diphone is cut inside a phoneme, as a share of the phoneme from its start. The final
 // s, o and e take their form from the next word: nearly all of them comes from the diphone into
 // it.
@@ -88,14 +102,12 @@ struct Cut {
 Phoneme assimilated(const Phoneme& left, const Phoneme& right) {
   static constexpr std::string_view Voiced[] = {"b", "d", "g", "dZ", "v", "z", "Z", "m", "n",
                                                 "J", "l", "L", "r", "R", "rr", "r2"};
-  static constexpr std::string_view Vowels[] = {"a", "@", "e", "E", "i", "o", "O", "u", "u2", "i2",
-                                                "an", "en", "in", "on", "un", "eI", "aI", "iU"};
   static constexpr Phoneme DiphthongEnds[] = {
       {"w", "aU", 1, Phoneme::Part::SecondHalf},  {"y", "aI", 1, Phoneme::Part::SecondHalf},
       {"wn", "&U~", 1, Phoneme::Part::SecondHalf}, {"yn", "&~y", 2, Phoneme::Part::Last}};
   const std::string_view name = left.name, next = right.name;
   if (name == "s2" && std::ranges::find(Voiced, next) != std::end(Voiced)) return {left.name, "z"};
-  const bool beforeVowel = std::ranges::find(Vowels, next) != std::end(Vowels);
+  const bool beforeVowel = isVowel(right);
   const bool beforeConsonant = !beforeVowel && next != "_";
   if (name == "r" && beforeConsonant) return {left.name, "*@-", 2};
   if (name == "u2" && beforeVowel) return {left.name, "w"};
@@ -149,7 +161,7 @@ std::string spokenCarrier(const Phoneme& left, const Phoneme& right, Carrying ca
   }
   std::string codes;
   if (!isPause(left)) codes += std::string("t&|") + left.code + (carrying == Carrying::InOneWord ? "|" : " ");
-  if (!isPause(right)) codes += std::string(right.code) + (endsWord(right) ? " t&" : "|&t");
+  if (!isPause(right)) codes += std::string(right.code) + (endsWord(right) || closesDiphthong(left, right) ? " t&" : "|&t");
   Carrier carrier = CarrierSpeak(codes);
   // "t &", the left phoneme, the right one, "& t" and the end; a pause side is left out.
   const std::size_t leftFirst = isPause(left) ? 0 : 2;
