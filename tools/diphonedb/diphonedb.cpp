@@ -9,10 +9,9 @@
 // the carrier, since espeak-ng says such phonemes differently inside a word, and so does a glide
 // after a vowel (it closes a diphthong; espeak-ng's glide before a vowel is a consonant). A final
 // s, o or e is split near its start, so that nearly all of it comes from the diphone into the
-// next word,
-// which gives it its form. A phoneme is whatever espeak-ng says for it in connected speech (one
-// or two of its phonemes: the nasal e is its eI closed by a nasal). A pause side is made of
-// silence added to the carrier. Vowel and glide pairs that espeak-ng says as one gliding
+// next word, which gives it its form. A phoneme is whatever espeak-ng says for it in connected
+// speech (one or two of its phonemes: the nasal e is its eI closed by a nasal). A pause side is
+// made of silence added to the carrier. Vowel and glide pairs that espeak-ng says as one gliding
 // phoneme are cut from it; a glide before a consonant is the end of a diphthong; a word's final
 // s before a voiced consonant is a z, its final o or e before a vowel a glide.
 
