@@ -12,7 +12,6 @@ namespace {
 constexpr long MaxHalfGrain = 320;  // samples: one period at 50 Hz
 constexpr long MinHalfGrain = 16;
 constexpr int WindowSteps = 1024;
-constexpr long TransitionLength = 480;  // samples: 30 ms of formant movement at a border
 
 struct Anchor {
   long long time;  // output sample
@@ -130,27 +129,15 @@ std::uint32_t nearestMark(const DiphoneEntry& diphone, double position) {
 }
 
 // Half a phoneme: the source stretch [from, to) of a diphone laid over output times
-// [begin, end). The transition at the border with the neighbouring phoneme keeps its own pace
-// as far as the half allows (a longer or shorter phoneme stretches its steady middle, as speech
-// does, not its formant movements); the rest is stretched evenly. Times outside map on into the
-// diphone's margins.
+// [begin, end). Times outside map on into the diphone's margins.
 struct Half {
   const DiphoneEntry* diphone = nullptr;
   std::uint32_t from = 0, to = 0;
   long long begin = 0, end = 0;
-  bool transitionFirst = false;  // the border with the previous phoneme is at from
 
   bool sounds() const { return diphone && to > from && end > begin && diphone->markCount > 0; }
   double sourceAt(long long time) const {
-    const double source = static_cast<double>(to - from), output = static_cast<double>(end - begin);
-    const double kept = std::min({static_cast<double>(TransitionLength), source / 2, output / 2});
-    const double t = static_cast<double>(time - begin);
-    if (transitionFirst) {
-      if (t < kept) return from + t;
-      return from + kept + (t - kept) * (source - kept) / (output - kept);
-    }
-    if (t > output - kept) return to - (output - t);
-    return from + t * (source - kept) / (output - kept);
+    return from + static_cast<double>(time - begin) * static_cast<double>(to - from) / static_cast<double>(end - begin);
   }
 };
 
@@ -212,8 +199,8 @@ void renderPending(const std::string& nextName) {
   const double lengthAfter = after ? after->boundary - after->begin : 0;
   const double share = lengthBefore + lengthAfter > 0 ? lengthBefore / (lengthBefore + lengthAfter) : 0.5;
   const long long middle = p.start + std::llround(static_cast<double>(p.end - p.start) * share);
-  Half first{before, before ? before->boundary : 0, before ? before->end : 0, p.start, middle, true};
-  Half second{after, after ? after->begin : 0, after ? after->boundary : 0, middle, p.end, false};
+  Half first{before, before ? before->boundary : 0, before ? before->end : 0, p.start, middle};
+  Half second{after, after ? after->begin : 0, after ? after->boundary : 0, middle, p.end};
   renderPhone(first, second);
   // Later grains reach back at most half a grain.
   finalise(p.end - MaxHalfGrain);

@@ -102,29 +102,6 @@ TEST_F(Synthesizer, AVowelsTwoHalvesAreCrossFadedAtTheirJoin) {
       << "no period between the quiet and the loud half";
 }
 
-// A long phoneme stretches its steady middle: what happens in the last 20 ms before a border
-// (here the vowel fading to a quarter before a pause) still takes 20 ms, not four times as long.
-TEST_F(Synthesizer, ALongPhonemeKeepsThePaceOfItsBorder) {
-  DiphoneDatabase voice = TestVoice();
-  const DiphoneEntry* toPause = DatabaseFind(voice, "a", "_");
-  ASSERT_NE(toPause, nullptr);
-  for (std::uint32_t i = toPause->boundary - at(20); i < toPause->boundary; ++i) voice.samples[toPause->firstSample + i] /= 4;
-  const std::string path = (folder / "fading.db").string();
-  ASSERT_TRUE(DatabaseWrite(path, voice));
-  close_MBR();
-  ASSERT_EQ(init_MBR(path.c_str()), 0);
-  // The vowel lasts 50-450 ms; its second half is four times its source.
-  const std::vector<std::int16_t> sound = speak("_ 50\na 400 0 100 100 100\n_ 50\n");
-  auto peak = [&](double fromMs, double toMs) {
-    int p = 0;
-    for (std::size_t i = at(fromMs); i < at(toMs); ++i) p = std::max(p, std::abs(static_cast<int>(sound[i])));
-    return p;
-  };
-  const int steady = peak(300, 340);
-  EXPECT_GT(peak(395, 425), steady * 3 / 4) << "the fade was stretched over the vowel's end";
-  EXPECT_LT(peak(437, 450), steady / 2);
-}
-
 TEST_F(Synthesizer, NoiseIsStretchedAndPausesAreSilent) {
   const std::vector<std::int16_t> sound = speak("_ 100\ns 300 50 200\n_ 100\n");
   EXPECT_EQ(MeasureRms(sound, 0, at(60)), 0);
