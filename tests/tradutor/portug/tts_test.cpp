@@ -125,6 +125,20 @@ TEST_F(Tts, VoicedSoundTakesTheScoresPitch) {
   }
 }
 
+// A word's final s is voiced before a voiced consonant ("mais de"), not before a voiceless one
+// ("mais te") or a pause: nearly all of it comes from the diphone into what follows.
+TEST_F(Tts, AFinalSTakesTheVoicingOfWhatFollows) {
+  auto sibilant = [&](const char* next) {
+    const std::vector<std::int16_t> sound =
+        render({"_ 100", "a 150 50 110", "s2 150", std::string(next) + " 80", "a 150 50 110", "_ 100"});
+    return MeasurePitch(sound, at(285), at(395), Rate);
+  };
+  EXPECT_NEAR(sibilant("d"), 110, 110 * 0.1);
+  EXPECT_NEAR(sibilant("m"), 110, 110 * 0.1);
+  EXPECT_EQ(sibilant("t"), 0);
+  EXPECT_EQ(sibilant("_"), 0);
+}
+
 // Over whole sentences the pitch heard at each point of a long voiced phoneme is the point's.
 TEST_F(Tts, PitchFollowsTheScoresPointsInSentences) {
   const char* voiced[] = {"a", "@", "e", "E", "i", "o", "O", "u", "an", "en", "in", "on", "un"};
