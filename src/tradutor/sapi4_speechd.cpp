@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -45,11 +48,20 @@ std::atomic<std::size_t> lastBegun{0};
 std::atomic<std::size_t> lastEnded{0};
 
 // The voice the listing thread chose; our thread hands it to the service before its next text.
-std::mutex voiceLock;
-std::string chosenVoice;
-std::string chosenLanguage;
-bool voiceToApply = false;
+// The thread shares this record with us, so that a listing blocked on a service that stopped
+// answering can be left behind at the finish: it then writes into a record no one reads.
+struct VoiceChoice {
+  std::mutex lock;
+  std::condition_variable listed;
+  bool done = false;  // the listing thread has returned
+  std::string voice;
+  std::string language;
+  bool toApply = false;
+};
+std::shared_ptr<VoiceChoice> choice = std::make_shared<VoiceChoice>();
 std::thread listingThread;
+// How long the finish waits for an abandoned listing to close its connection.
+constexpr auto abandonedListingWait = std::chrono::milliseconds(500);
 
 void raiseTo(std::atomic<std::size_t>& mark, std::size_t value) {
   std::size_t seen = mark.load();
@@ -57,8 +69,11 @@ void raiseTo(std::atomic<std::size_t>& mark, std::size_t value) {
   }
 }
 
+std::atomic<SpeechServiceNotify> reportObserver{nullptr};
+
 // Runs on the service library's thread.
 void onEvent(std::size_t message, SpeechServiceEvent event) {
+  if (SpeechServiceNotify observe = reportObserver.load()) observe(message, event);
   raiseTo(lastBegun, message);
   if (event != SpeechServiceEvent::Begin) raiseTo(lastEnded, message);
   ConsolePostWakeup(WakeEngineSpeaking);
@@ -77,11 +92,11 @@ bool waiting(bool queuedOnly) {
 void applyChosenVoice() {
   std::string voice, language;
   {
-    std::lock_guard lock(voiceLock);
-    if (!voiceToApply) return;
-    voiceToApply = false;
-    voice = chosenVoice;
-    language = chosenLanguage;
+    std::lock_guard lock(choice->lock);
+    if (!choice->toApply) return;
+    choice->toApply = false;
+    voice = choice->voice;
+    language = choice->language;
   }
   SpeechServiceSetLanguage(language);
   SpeechServiceSetVoice(voice);
@@ -90,8 +105,8 @@ void applyChosenVoice() {
 void applySettings() {
   SpeechServiceSetLanguage(portugueseTag);
   {
-    std::lock_guard lock(voiceLock);
-    voiceToApply = !chosenVoice.empty();
+    std::lock_guard lock(choice->lock);
+    choice->toApply = !choice->voice.empty();
   }
   applyChosenVoice();
   if (rateSetting != 0) SpeechServiceSetRate(Sapi4ServiceRate(rateSetting));
@@ -99,17 +114,35 @@ void applySettings() {
 }
 
 // On the listing thread: the voice-th voice, or the last when there are fewer.
-void chooseListedVoice(int voice) {
+void chooseListedVoice(int voice, std::shared_ptr<VoiceChoice> into) {
   std::vector<SpeechServiceVoice> listed;
-  if (!SpeechServiceListVoices(listed) || listed.empty()) return;
   std::vector<EngineVoice> voices;
-  for (const SpeechServiceVoice& entry : listed) voices.push_back({entry.name, entry.language});
+  if (SpeechServiceListVoices(listed))
+    for (const SpeechServiceVoice& entry : listed) voices.push_back({entry.name, entry.language});
   voices = PortugueseFirst(std::move(voices));
-  const EngineVoice& chosen = voices[std::min<std::size_t>(static_cast<std::size_t>(voice), voices.size()) - 1];
-  std::lock_guard lock(voiceLock);
-  chosenVoice = chosen.name;
-  chosenLanguage = chosen.language;
-  voiceToApply = true;
+  std::lock_guard lock(into->lock);
+  if (!voices.empty()) {
+    const EngineVoice& chosen = voices[std::min<std::size_t>(static_cast<std::size_t>(voice), voices.size()) - 1];
+    into->voice = chosen.name;
+    into->language = chosen.language;
+    into->toApply = true;
+  }
+  into->done = true;
+  into->listed.notify_all();
+}
+
+// The listing was told to give up; a service that stopped answering can keep it from seeing
+// that (its connection is still being opened), and the finish must not wait for such a service.
+void endListing() {
+  if (!listingThread.joinable()) return;
+  std::unique_lock lock(choice->lock);
+  if (choice->listed.wait_for(lock, abandonedListingWait, [] { return choice->done; })) {
+    lock.unlock();
+    listingThread.join();
+  } else {
+    lock.unlock();
+    listingThread.detach();
+  }
 }
 
 }  // namespace
@@ -131,7 +164,7 @@ bool Sapi4Start(int voice, int rate, int pitch, const std::string& outputFile) {
   pitchSetting = pitch;
   lastSent = lastBegun = lastEnded = 0;
   applySettings();
-  if (voice > 1) listingThread = std::thread(chooseListedVoice, voice);
+  if (voice > 1) listingThread = std::thread(chooseListedVoice, voice, choice);
   started = true;
   return true;
 }
@@ -178,20 +211,17 @@ void Sapi4Stop() {
 void Sapi4Finish() {
   if (!started) return;
   SpeechServiceAbandonListing();
-  if (listingThread.joinable()) listingThread.join();
+  endListing();
   SpeechServiceClose();
-  {
-    std::lock_guard lock(voiceLock);
-    chosenVoice.clear();
-    chosenLanguage.clear();
-    voiceToApply = false;
-  }
+  choice = std::make_shared<VoiceChoice>();
   started = false;
 }
 
+void Sapi4SetReportObserver(SpeechServiceNotify observer) { reportObserver = observer; }
+
 std::string Sapi4VoiceName() {
-  std::lock_guard lock(voiceLock);
-  return chosenVoice;
+  std::lock_guard lock(choice->lock);
+  return choice->voice;
 }
 
 int Sapi4ServiceRate(int wordsPerMinute) {

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "platform/speech_service.h"
+
 // False when a file name is given (the service cannot speak into one) or no service answers.
 // A voice number from 2 on is chosen once the service has listed its voices, which takes it
 // seconds: until then the Brazilian Portuguese voice speaks.
@@ -26,7 +28,8 @@ void Sapi4Speak(const std::string& text);
 bool Sapi4Busy(bool queuedOnly);
 // Cancels our messages at once (other clients of the service go on); busy answers false after.
 void Sapi4Stop();
-// Closes the connection at once.
+// Closes the connection at once; a voice listing that the service keeps waiting is left to end
+// on its own.
 void Sapi4Finish();
 
 // A text as it goes to the service: at most 63999 bytes, control bytes as blanks, blanks and
@@ -37,3 +40,6 @@ std::string Sapi4Text(const std::string& text);
 std::string Sapi4VoiceName();
 int Sapi4ServiceRate(int wordsPerMinute);
 int Sapi4ServicePitch(int hertz);
+// For tests: called on the service's thread with each report on one of our messages, before the
+// state that Sapi4Busy answers from takes it in; nullptr removes it.
+void Sapi4SetReportObserver(SpeechServiceNotify observer);

@@ -1,18 +1,23 @@
 // speech-dispatcher as the engine of kind 4, against a real daemon started for each test with a
-// private configuration (espeak-ng module, sound to ALSA's null device, which plays in real
-// time) and a private socket.
+// private configuration (espeak-ng module, sound to ALSA's null device) and a private socket.
+// How fast the null device drains differs from machine to machine (on some a sentence is gone in
+// a few milliseconds, begin and end reported together), so the tests follow the order of the
+// service's reports, never a moment between them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/speech_service.h"
@@ -29,10 +34,34 @@ const char* const longText =
     "Esta mensagem \xe9 longa de prop\xf3sito, para que o servi\xe7o de fala ainda esteja "
     "falando quando o teste o interromper, e depois ainda continue por alguns segundos.";
 
+// The service's reports on our messages, in the order they came.
+std::mutex reportsLock;
+std::vector<SpeechServiceEvent> reports;
+
+void recordReport(std::size_t, SpeechServiceEvent event) {
+  std::lock_guard lock(reportsLock);
+  reports.push_back(event);
+}
+
+std::vector<SpeechServiceEvent> reportsSoFar() {
+  std::lock_guard lock(reportsLock);
+  return reports;
+}
+
+bool reported(SpeechServiceEvent event) {
+  std::vector<SpeechServiceEvent> seen = reportsSoFar();
+  return std::find(seen.begin(), seen.end(), event) != seen.end();
+}
+
 class Sapi4Test : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
+    {
+      std::lock_guard lock(reportsLock);
+      reports.clear();
+    }
+    Sapi4SetReportObserver(recordReport);
     // A socket path must be short: the scratch home is too deep for one.
     std::string pattern = (std::filesystem::temp_directory_path() / "folimo-speechd-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -42,6 +71,7 @@ class Sapi4Test : public FlowTest {
   void TearDown() override {
     Sapi4Stop();
     Sapi4Finish();
+    Sapi4SetReportObserver(nullptr);
     stopService();
     ::unsetenv("SPEECHD_ADDRESS");
     std::error_code ignored;  // the daemon may still be removing its own files
@@ -75,12 +105,14 @@ class Sapi4Test : public FlowTest {
   }
   static bool waitUntil(bool (*condition)(), std::chrono::seconds bound = 20s) {
     Clock::time_point end = Clock::now() + bound;
-    while (!condition())
+    while (!condition()) {
       if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(2ms);
+    }
     return true;
   }
   static bool silent() { return !Sapi4Busy(false); }
-  static bool sounding() { return !Sapi4Busy(true) && Sapi4Busy(false); }
+  static bool begun() { return reported(SpeechServiceEvent::Begin); }
 
   std::string folder;
   int daemon = 0;
@@ -102,9 +134,23 @@ TEST_F(Sapi4Test, BeginAndEndReportsDriveBusyAndRateAndPitchZeroKeepTheUsersDefa
   EXPECT_EQ(SpeechServiceRate(), 30);
   EXPECT_EQ(SpeechServicePitch(), -20);
   Sapi4Speak("Ol\xe1, isto \xe9 um teste.");
-  EXPECT_TRUE(Sapi4Busy(false));
-  ASSERT_TRUE(waitUntil(sounding)) << "the service never reported the beginning";
-  ASSERT_TRUE(waitUntil(silent)) << "the service never reported the end";
+  // Whenever the answers change, the report that changes them has come: waiting only until the
+  // beginning, busy until the end, however close together the two arrive.
+  Clock::time_point end = Clock::now() + 20s;
+  for (;;) {
+    const bool queued = Sapi4Busy(true);
+    const bool busy = Sapi4Busy(false);
+    if (!queued) {
+      ASSERT_TRUE(reported(SpeechServiceEvent::Begin)) << "no longer waiting before the beginning";
+    }
+    if (!busy) {
+      ASSERT_TRUE(reported(SpeechServiceEvent::End)) << "silent before the end";
+      break;
+    }
+    ASSERT_LT(Clock::now(), end) << "the service never reported the end";
+  }
+  EXPECT_EQ(reportsSoFar(), (std::vector{SpeechServiceEvent::Begin, SpeechServiceEvent::End}));
+  EXPECT_FALSE(Sapi4Busy(true));
   Sapi4Finish();
 
   ASSERT_TRUE(Sapi4Start(1, 300, 240, ""));
@@ -114,28 +160,30 @@ TEST_F(Sapi4Test, BeginAndEndReportsDriveBusyAndRateAndPitchZeroKeepTheUsersDefa
 
 TEST_F(Sapi4Test, StopCancelsOurSpeechOnlyAndBusyAnswersFalseAtOnce) {
   startService();
-  // Another client of the service (a screen reader, say) speaking at the same priority: once
-  // alone, once while we speak behind it and stop.
-  auto otherClient = [] {
-    Clock::time_point begun = Clock::now();
-    std::system("spd-say -P message -w 'Outro programa fala agora uma frase comprida, que n\xc3\xa3o "
-                "pode ser interrompida por n\xc3\xb3s, at\xc3\xa9 o fim dela.'");
-    return Clock::now() - begun;
-  };
-  Clock::duration alone = otherClient();
-  std::future<Clock::duration> other = std::async(std::launch::async, otherClient);
-  std::this_thread::sleep_for(300ms);
+  // Another client of the service (a screen reader, say) speaking at the same priority while we
+  // speak and stop: the service reports the end of its message, never a cancel.
+  const std::string otherClient = std::string(std::getenv("TECORA_SOURCE_DIR")) +
+                                  "/tests/tradutor/ssip_other_client.py 'Outro programa fala agora uma frase "
+                                  "comprida, que n\xc3\xa3o pode ser interrompida por n\xc3\xb3s.'";
+  std::future<std::string> other = std::async(std::launch::async, [&] {
+    std::string ending;
+    if (FILE* output = ::popen(otherClient.c_str(), "r")) {
+      char line[64] = {};
+      if (std::fgets(line, sizeof line, output) != nullptr) ending = line;
+      ::pclose(output);
+    }
+    return ending;
+  });
   ASSERT_TRUE(Sapi4Start(1, 0, 0, ""));
   Sapi4Speak(longText);
   Sapi4Speak("E outra.");
-  EXPECT_TRUE(Sapi4Busy(true)) << "ours waits behind the other client's message";
   Sapi4Stop();
   EXPECT_FALSE(Sapi4Busy(false));
   EXPECT_FALSE(Sapi4Busy(true));
-  EXPECT_GT(other.get(), alone * 8 / 10) << "the other client's message was cut off";
+  EXPECT_EQ(other.get(), "END\n") << "the other client's message was cut off";
 
   Sapi4Speak(longText);
-  ASSERT_TRUE(waitUntil(sounding));
+  ASSERT_TRUE(waitUntil(begun));
   Sapi4Stop();
   EXPECT_FALSE(Sapi4Busy(false));
   std::this_thread::sleep_for(300ms);
@@ -171,6 +219,16 @@ TEST_F(Sapi4Test, VoiceNumberThreeSelectsTheThirdVoiceOnceTheServiceHasListedThe
   EXPECT_TRUE(IsBrazilianPortuguese(voices[2].language));
 }
 
+TEST_F(Sapi4Test, FinishIsAtOnceThoughTheServiceStopsAnsweringWhileItListsTheVoices) {
+  startService();
+  ASSERT_TRUE(Sapi4Start(3, 0, 0, ""));
+  ::kill(daemon, SIGSTOP);
+  Clock::time_point begun = Clock::now();
+  Sapi4Finish();
+  EXPECT_LT(Clock::now() - begun, 10s);
+  ::kill(daemon, SIGCONT);
+}
+
 TEST_F(Sapi4Test, AFileNameFailsTheStart) {
   startService();
   EXPECT_FALSE(Sapi4Start(1, 0, 0, "fala.wav"));
@@ -190,7 +248,7 @@ TEST_F(Sapi4Test, AServiceThatDiesMidSentenceLeavesUsSilentWithoutHanging) {
   startService();
   ASSERT_TRUE(Sapi4Start(1, 0, 0, ""));
   Sapi4Speak(longText);
-  ASSERT_TRUE(waitUntil(sounding));
+  ASSERT_TRUE(waitUntil(begun));
   stopService(SIGKILL);
   EXPECT_TRUE(waitUntil(silent, 5s)) << "busy never noticed that the service is gone";
   Clock::time_point begun = Clock::now();
