@@ -108,11 +108,15 @@ std::string jsonString(std::string_view bytes) {
                                              const std::vector<ScriptRule>& rules) {
   std::filesystem::create_directories(folder);
   std::string json = "{\"greeting\": " + jsonString(greeting) + ", \"rules\": [";
+  bool tls = false;
   for (std::size_t i = 0; i < rules.size(); ++i) {
     json += (i ? ", [" : "[") + jsonString(rules[i].prefix) + ", " + jsonString(rules[i].answer) +
-            (rules[i].close ? ", \"close\"]" : "]");
+            (rules[i].close ? ", \"close\"]" : rules[i].startTls ? ", \"tls\"]" : "]");
+    tls = tls || rules[i].startTls;
   }
-  json += "]}";
+  json += "]";
+  if (tls) json += ", \"certificate\": " + jsonString((TestAuthority() / "server").string());
+  json += "}";
   std::ofstream(folder / "script.json", std::ios::binary) << json;
   std::filesystem::remove(folder / "received.log");
   return peer.start("scripted_peer.py",
@@ -127,6 +131,23 @@ std::vector<std::string> ScriptedPeerLog(const std::filesystem::path& folder) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
+
+std::vector<ScriptRule> StartTlsServerRefusingMail(const std::string& injected) {
+  return {{"HELO", "250 ok\r\n"},
+          {.prefix = "STARTTLS", .answer = "220 go ahead\r\n" + injected, .startTls = true},
+          {"EHLO", "250-hello\r\n250 AUTH LOGIN\r\n"},
+          {"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"},
+          {"am9hbw==", "334 UGFzc3dvcmQ6\r\n"},
+          {"c2VncmVkbw==", "235 ok\r\n"},
+          {"MAIL", "550 not from you\r\n"},
+          {"RCPT", "550 no such user\r\n"},
+          {"DATA", "554 no\r\n"},
+          {"QUIT", "221 bye\r\n", true}};
+}
+
+const std::string InjectedAcceptance =
+    "250 hello\r\n334 VXNlcm5hbWU6\r\n334 UGFzc3dvcmQ6\r\n235 ok\r\n"
+    "250 ok\r\n250 ok\r\n354 go\r\n250 queued\r\n";
 
 std::filesystem::path TestAuthority() {
   static const std::filesystem::path folder = SharedTestAuthority();

@@ -36,16 +36,26 @@ class PeerProcess {
 int RunPeerScript(const std::string& script, const std::vector<std::string>& arguments);
 
 // The scripted server: a greeting, then for each line received the first rule whose prefix
-// begins it (a prefix ending in "$": that is the whole line) answers (bytes sent as they are); a rule with close ends the connection after its
-// answer. Every line received is appended to the log, one per line.
+// begins it (a prefix ending in "$": that is the whole line) answers (bytes sent as they are,
+// in one send); a rule with close ends the connection after its answer, one with startTls then
+// runs a real TLS handshake as the test authority's "server" and the rules go on inside TLS.
+// Every line received is appended to the log, one per line.
 struct ScriptRule {
   std::string prefix, answer;
   bool close = false;
+  bool startTls = false;
 };
 ::testing::AssertionResult StartScriptedPeer(PeerProcess& peer, const std::filesystem::path& folder,
                                              const std::string& greeting,
                                              const std::vector<ScriptRule>& rules);
 std::vector<std::string> ScriptedPeerLog(const std::filesystem::path& folder);
+// An SMTP server that offers STARTTLS, logs "joao" with "segredo" in inside TLS and then
+// refuses the mail (550 to MAIL and RCPT, "554 no" to DATA). The injected bytes follow its
+// "220 go ahead" to STARTTLS in the same send, before the handshake.
+std::vector<ScriptRule> StartTlsServerRefusingMail(const std::string& injected);
+// Everything the client would believe, injected after the 220 to STARTTLS: a login that
+// succeeds and a message accepted, so that a client that believes it reports the mail as sent.
+extern const std::string InjectedAcceptance;
 
 // The certificate authority folder (ca.sh), made once per test program; SSL_CERT_FILE points
 // at its ca.pem, so the program trusts exactly this authority.

@@ -4,10 +4,13 @@
   scripted_peer.py --port-file FILE --script JSON --log LOG
 
 JSON: {"greeting": "text sent on connect",
-       "rules": [["PREFIX", "response", "close"?], ...]}
+       "certificate": "DIR/server" (the .pem and .key of a "tls" rule),
+       "rules": [["PREFIX", "response", "close" or "tls"?], ...]}
 Strings are sent as Latin-1 bytes, so "\\u0000" and "\\u00ff" give those bytes. For each
 line received (without CR LF, appended to LOG as one line), the first rule whose prefix
-begins the line (a prefix ending in "$": that is the whole line) answers with its response; a third element "close" then ends the connection.
+begins the line (a prefix ending in "$": that is the whole line) answers with its response,
+in one send; a third element "close" then ends the connection, "tls" runs the server side of
+a TLS handshake with the certificate, after which the same rules answer inside TLS.
 A line that no rule matches gets no answer. Accepts connections one after the other until
 SIGTERM. The chosen port is written to FILE once the server listens.
 """
@@ -16,6 +19,7 @@ import json
 import os
 import signal
 import socket
+import ssl
 import sys
 
 
@@ -36,9 +40,18 @@ def serve(connection, script, log):
             for rule in script["rules"]:
                 if (line == rule[0][:-1]) if rule[0].endswith("$") else line.startswith(rule[0]):
                     connection.sendall(rule[1].encode("latin-1"))
-                    if len(rule) > 2 and rule[2] == "close":
+                    after = rule[2] if len(rule) > 2 else None
+                    if after == "close":
                         return
+                    if after == "tls":
+                        connection = start_tls(connection, script["certificate"])
                     break
+
+
+def start_tls(connection, certificate):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificate + ".pem", certificate + ".key")
+    return context.wrap_socket(connection, server_side=True)
 
 
 def main():

@@ -101,6 +101,26 @@ TEST_F(SendFlowTest, ServerFailureKeepsThePendingFileAndWaitsForEnter) {
   EXPECT_FALSE(std::filesystem::exists(sound));
 }
 
+TEST_F(SendFlowTest, RegressionAcceptanceInjectedBeforeTlsIsNotReportedAsSent) {
+  AccountSettings().smtpStartTls = true;
+  AccountSettings().login = "joao";
+  AccountSettings().password = "segredo";
+  serve("220 hi\r\n", StartTlsServerRefusingMail(InjectedAcceptance));
+  bool askedForEnter = false;
+  EXPECT_FALSE(send({[] { TypeText("s"); }, [&] {
+                       askedForEnter = true;
+                       PressKey(SDLK_RETURN);
+                     }}));
+  EXPECT_TRUE(askedForEnter);
+  std::vector<std::string> files = messageFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].ends_with(".CPR"));
+  EXPECT_NE(screen().find("500 TLS error\nErro no login com o servidor\nAperte enter..."),
+            std::string::npos)
+      << screen();
+  EXPECT_EQ(ScriptedPeerLog(home / "script"), (std::vector<std::string>{"HELO ZORP", "STARTTLS"}));
+}
+
 TEST_F(SendFlowTest, MessageThatCannotBeComposedKeepsTheSound) {
   std::filesystem::remove(note);  // the note vanished: the message cannot be written whole
   EXPECT_FALSE(send({[] { TypeText("s"); }}));

@@ -114,6 +114,52 @@ TEST_F(ScriptedSmtpTest, BrokenRepliesLeaveTheMessagePending) {
   }
 }
 
+class StartTlsSmtpTest : public ScriptedSmtpTest {
+ protected:
+  void SetUp() override {
+    ScriptedSmtpTest::SetUp();
+    AccountSettings().smtpStartTls = true;
+    AccountSettings().login = "joao";
+    AccountSettings().password = "segredo";
+  }
+};
+
+// Without injection the scripted peer's TLS works and its own refusal is what the sender
+// believes: the cases below fail for the injection alone.
+TEST_F(StartTlsSmtpTest, AfterTheHandshakeTheRepliesComeFromInsideTheSession) {
+  ASSERT_TRUE(start("220 hi\r\n", StartTlsServerRefusingMail("")));
+  std::string pending = ComposeMessageFile("", "", "maria@example.test", AccountSettings());
+  EXPECT_EQ(SendMessageFile(pending, AccountSettings()), SmtpSendResult::Refused);
+  EXPECT_EQ(LastSmtpReply(), "554 no");
+  std::vector<std::string> wire = log();
+  ASSERT_GE(wire.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(wire.begin(), wire.begin() + 7),
+            (std::vector<std::string>{"HELO ZORP", "STARTTLS", "EHLO ZORP", "AUTH LOGIN", "am9hbw==",
+                                      "c2VncmVkbw==", "MAIL FROM:<joao@example.test>"}));
+  EXPECT_TRUE(std::filesystem::exists(messageFolder() / pending));
+}
+
+// Bytes that came before the handshake were never protected: whatever they say, the
+// conversation ends there as a failed TLS start and nothing more goes to the server.
+TEST_F(StartTlsSmtpTest, RegressionBytesSentBeforeTheHandshakeAreNeverTakenAsReplies) {
+  const struct {
+    const char* name;
+    std::string injected;
+  } cases[] = {{"a whole accepted conversation", InjectedAcceptance},
+               {"one reply", "250 injected\r\n"},
+               {"part of a line", "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(start("220 hi\r\n", StartTlsServerRefusingMail(c.injected)));
+    std::string pending = ComposeMessageFile("", "", "maria@example.test", AccountSettings());
+    EXPECT_EQ(SendMessageFile(pending, AccountSettings()), SmtpSendResult::LoginRefused);
+    EXPECT_EQ(LastSmtpReply(), "500 TLS error");
+    EXPECT_EQ(log(), (std::vector<std::string>{"HELO ZORP", "STARTTLS"}));
+    EXPECT_TRUE(std::filesystem::exists(messageFolder() / pending));
+    std::filesystem::remove(messageFolder() / pending);
+  }
+}
+
 TEST_F(ScriptedSmtpTest, LongRepliesWithNulAndHighBytesAreRead) {
   std::string greeting = "220 " + std::string(10000, 'g') + std::string("\0\xFF\x80", 3) + "\r\n";
   ASSERT_TRUE(start(greeting, acceptingServer));
