@@ -150,6 +150,8 @@ bool LineReaderHasData(LineReader& reader) {
   return reader.position < reader.fill || NetReadable(reader.socket);
 }
 
+int LineReaderBuffered(const LineReader& reader) { return std::max(0, reader.fill - reader.position); }
+
 bool LineReaderGetByte(LineReader& reader, std::uint8_t& byte) {
   if (reader.position >= reader.fill) {
     const int got = ChannelReceive(reader.socket, reader.buffer, LineReaderCapacity);

@@ -50,6 +50,9 @@ LineReader* LineReaderCreate(int socket);
 void LineReaderFree(LineReader* reader);
 // Bytes are buffered, or NetReadable says the socket has some.
 bool LineReaderHasData(LineReader& reader);
+// The count of bytes received and not yet handed out. A connection upgraded to TLS keeps its
+// reader, so bytes buffered at the handshake arrived unprotected: its protocol refuses them.
+int LineReaderBuffered(const LineReader& reader);
 // The next byte, refilling the buffer with one receive when it is empty; false when the
 // connection closed or failed.
 bool LineReaderGetByte(LineReader& reader, std::uint8_t& byte);

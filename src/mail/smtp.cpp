@@ -222,7 +222,11 @@ bool SmtpLogin(const Account& settings) {
   bool loggedIn = true;
   if (settings.smtpStartTls) {
     loggedIn = SmtpCommand("HELO " + heloName, "250") && SmtpCommand("STARTTLS", "220");
-    if (loggedIn && !TlsStart(session.socket, settings.smtpHost)) {
+    // Anything already read behind the 220 came before the handshake, where anyone on the
+    // path could have written it ("250" for a message the server never took): the
+    // conversation ends as a failed TLS start.
+    if (loggedIn && (LineReaderBuffered(*session.reader) > 0 ||
+                     !TlsStart(session.socket, settings.smtpHost))) {
       lastReply = "500 TLS error";
       loggedIn = false;
     }

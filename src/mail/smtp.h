@@ -31,7 +31,8 @@ std::string ComposeMessageFile(std::string_view noteFile, std::string_view sound
 // The conversation, one connection at a time.
 bool SmtpConnect(const Account& account);  // connected and greeted with 220
 bool SmtpCommand(std::string_view command, std::string_view expectedCode);
-// HELO, or STARTTLS and/or EHLO + AUTH LOGIN; false with the refusal in LastSmtpReply.
+// HELO, or STARTTLS and/or EHLO + AUTH LOGIN; false with the refusal in LastSmtpReply. A
+// handshake that fails, or bytes the server sent behind its 220 to STARTTLS, give "500 TLS error".
 bool SmtpLogin(const Account& account);
 void SmtpQuit();  // QUIT and close
 
