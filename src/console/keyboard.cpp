@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <thread>
 
 #include "console/braille_keys.h"
 #include "console/window.h"
@@ -36,6 +35,7 @@ FocusHandler focusHandler = nullptr;
 ReviewHandler reviewHandler = nullptr;
 constexpr std::uint8_t ReviewCode = 102;  // Ctrl+F9; with Alt, the screen review
 BrailleKeyHandler brailleKeyHandler = nullptr;
+int readyDescriptor = -1;  // the descriptor ConsoleWaitReady waits for, once it is ready
 
 struct ExtendedKey {
   int key;
@@ -194,9 +194,13 @@ void dispatch(const WindowEvent& event) {
       break;
     case EventKind::BrailleKey: brailleKey(event); break;
     case EventKind::Wakeup:
+    case EventKind::Ready:  // the watch's own slot has run
+    case EventKind::Timer:
     case EventKind::Other: break;
   }
 }
+
+void noteReady(int descriptor) { readyDescriptor = descriptor; }
 
 void playTone(std::uint16_t frequency) {
   ConsoleTone(frequency);
@@ -267,8 +271,23 @@ void ConsoleWaitMessage() { EventWait(); }
 
 void ConsoleDelay(unsigned milliseconds) {
   ScreenFlush();  // what was written is on view during the pause
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds & 0xFFFF));
-  ConsolePumpMessages();
+  const EventDeadline end = EventClock::now() + std::chrono::milliseconds(milliseconds & 0xFFFF);
+  do {
+    EventWaitUntil(end);
+    ConsolePumpMessages();
+  } while (EventClock::now() < end);
+}
+
+bool ConsoleWaitReady(int descriptor, bool forWriting, std::chrono::steady_clock::time_point deadline) {
+  readyDescriptor = -1;
+  EventWatch(descriptor, forWriting ? Watch::Writable : Watch::Readable, noteReady);
+  for (;;) {
+    EventWaitUntil(deadline);
+    ConsolePumpMessages();
+    if (readyDescriptor == descriptor || EventClock::now() >= deadline) break;
+  }
+  EventUnwatch(descriptor);
+  return readyDescriptor == descriptor;
 }
 
 int ConsoleReadLine(std::string& line, int capacity) {

@@ -3,6 +3,7 @@
 // (a plain byte, or 0 followed by an extended code), the braille chord keyboard, and the waits
 // that keep the window alive. Every handler runs nested inside one of the pumping calls.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,7 +41,13 @@ KeyModifiers ConsoleKeyModifiers();
 void ConsoleQueueKey(std::uint8_t byte);  // appends when room, always posts WakeKeyQueued
 void ConsolePumpMessages();  // handles every waiting window message
 void ConsoleWaitMessage();  // blocks until a window message arrives (does not handle it)
-void ConsoleDelay(unsigned milliseconds);  // sleeps, then pumps
+// Waits the milliseconds (at most 65535) while handling every window message as it comes:
+// keys typed meanwhile are queued, sound blocks come back, the window repaints.
+void ConsoleDelay(unsigned milliseconds);
+// Waits, handling the window's messages as they come, until the descriptor is readable (or
+// writable) or the deadline passes; true when it became ready (a closed or failed connection
+// counts as ready). The messages are handled at least once, even when it is ready at once.
+bool ConsoleWaitReady(int descriptor, bool forWriting, std::chrono::steady_clock::time_point deadline);
 // Reads a line (echoed, backspace edits) until carriage return; returns the stored bytes
 // including the final CR LF.
 int ConsoleReadLine(std::string& line, int capacity);

@@ -14,12 +14,15 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int DefaultWaitMicros = 20000;
-constexpr unsigned EmptyWaitPauseMs = 100;
+// A line is given the time of budget x 10 empty waits, each a readiness test and a pause of
+// this long; its bytes are taken the moment they arrive.
+constexpr auto EmptyWaitPause = std::chrono::milliseconds(100);
 // A connection attempt that neither succeeds nor fails (a silent firewall) is given up after
 // this long; the window stays alive meanwhile.
-constexpr long ConnectSliceMicros = 100000;
-constexpr int ConnectSlices = 300;
+constexpr auto ConnectLimit = std::chrono::seconds(30);
 
 int waitMicros = DefaultWaitMicros;
 bool started = false;
@@ -37,14 +40,29 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool connectSocket(int socket, std::uint32_t address, std::uint16_t port) {
   if (!SocketSetBlocking(socket, false)) return false;
   ConnectState state = SocketConnectStart(socket, address, port);
-  for (int slice = 0; state == ConnectState::Pending && slice < ConnectSlices; ++slice) {
-    const int ready = SocketWait(socket, true, ConnectSliceMicros);
-    ConsolePumpMessages();
-    if (ready < 0) state = ConnectState::Failed;
-    if (ready > 0) state = SocketConnectFinished(socket) ? ConnectState::Connected : ConnectState::Failed;
+  if (state == ConnectState::Pending) {
+    const bool answered = ConsoleWaitReady(socket, true, Clock::now() + ConnectLimit);
+    state = answered && SocketConnectFinished(socket) ? ConnectState::Connected : ConnectState::Failed;
   }
   return state == ConnectState::Connected && SocketSetBlocking(socket, true);
 }
+
+// Waits, keeping the window alive, until the socket has bytes for the reader or the deadline
+// passes. Encrypted bytes are not yet a line's bytes: a record may carry none (a session
+// ticket), or arrive in pieces, so a TLS socket has data once the session has some.
+bool dataBy(int socket, Clock::time_point deadline) {
+  const bool tls = socket == TlsSocket();
+  if (TlsPending() || (tls && TlsEnded())) {
+    ConsolePumpMessages();
+    return true;
+  }
+  for (;;) {
+    if (!ConsoleWaitReady(socket, false, deadline)) return false;
+    if (!tls || TlsHasData()) return true;
+  }
+}
+
+bool bufferHolds(const LineReader& reader) { return reader.position < reader.fill; }
 
 }  // namespace
 
@@ -96,24 +114,7 @@ void NetClose(int socket) {
   SocketClose(socket);
 }
 
-bool NetReadable(int socket) {
-  if (TlsPending() || (socket == TlsSocket() && TlsEnded())) return true;
-  // Encrypted bytes are not yet a line's bytes: a record may carry none, or arrive in pieces,
-  // so a TLS socket is readable once the session has data, within the same wait.
-  const bool tls = socket == TlsSocket();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(waitMicros);
-  bool readable = false;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-    if (SocketWait(socket, false, std::max<long>(0, static_cast<long>(left.count()))) == 0) break;
-    if (!tls || TlsHasData()) {
-      readable = true;
-      break;
-    }
-  }
-  ConsolePumpMessages();
-  return readable;
-}
+bool NetReadable(int socket) { return dataBy(socket, Clock::now() + std::chrono::microseconds(waitMicros)); }
 
 bool NetSendRaw(int socket, std::string_view text) {
   return ChannelSend(socket, text.data(), static_cast<int>(text.size())) > 0;
@@ -146,9 +147,7 @@ LineReader* LineReaderCreate(int socket) {
 
 void LineReaderFree(LineReader* reader) { delete reader; }
 
-bool LineReaderHasData(LineReader& reader) {
-  return reader.position < reader.fill || NetReadable(reader.socket);
-}
+bool LineReaderHasData(LineReader& reader) { return bufferHolds(reader) || NetReadable(reader.socket); }
 
 int LineReaderBuffered(const LineReader& reader) { return std::max(0, reader.fill - reader.position); }
 
@@ -169,16 +168,14 @@ bool LineReaderGetByte(LineReader& reader, std::uint8_t& byte) {
 
 bool NetReadLine(LineReader& reader, std::string& line, int budget) {
   line.clear();
-  long emptyWaits = 0;
+  // The limit bounds the whole line, not the gaps between its bytes.
+  const auto emptyWait = EmptyWaitPause + std::chrono::microseconds(waitMicros);
+  const Clock::time_point deadline =
+      budget == 0 ? Clock::time_point::max() : Clock::now() + static_cast<long>(budget) * 10 * emptyWait;
   for (;;) {
-    if (!LineReaderHasData(reader)) {
-      ConsoleDelay(EmptyWaitPauseMs);
-      // The count is never reset: it bounds the whole line, not the gaps between bytes.
-      if (budget != 0 && ++emptyWaits > static_cast<long>(budget) * 10) {
-        line.clear();
-        return false;
-      }
-      continue;
+    if (!bufferHolds(reader) && !dataBy(reader.socket, deadline)) {
+      line.clear();
+      return false;
     }
     std::uint8_t byte = 0;
     if (!LineReaderGetByte(reader, byte)) return !line.empty();

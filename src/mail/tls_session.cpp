@@ -1,5 +1,6 @@
 #include "mail/tls_session.h"
 
+#include <chrono>
 #include <string>
 
 #include "console/keyboard.h"
@@ -8,6 +9,8 @@
 #include "platform/socket.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 SslContext* context = nullptr;
 SslSession* session = nullptr;
@@ -18,16 +21,12 @@ bool ended = false;
 // The session runs on a non-blocking socket so that no library call can block the window: a
 // call that needs the peer answers "wants to read/write", and the pause before the retry ends
 // as soon as the socket is ready. A peer that stays silent for this many pauses is given up.
-constexpr long PauseMicros = 100000;
+constexpr auto Pause = std::chrono::milliseconds(100);
 constexpr int SilentPauses = 100;
 
-// Waits up to 100 ms for the socket to be ready, then lets the window handle its messages;
+// Waits up to 100 ms for the socket to be ready, the window's messages handled meanwhile;
 // false when it did not become ready.
-bool pause(int socket, bool forWriting) {
-  const bool ready = SocketWait(socket, forWriting, PauseMicros) > 0;
-  ConsolePumpMessages();
-  return ready;
-}
+bool pause(int socket, bool forWriting) { return ConsoleWaitReady(socket, forWriting, Clock::now() + Pause); }
 
 bool isDottedAddress(std::string_view host) { return SocketParseDotted(host) != 0; }
 

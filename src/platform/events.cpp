@@ -1,12 +1,19 @@
 #include "platform/events.h"
 
 #include <SDL2/SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -16,6 +23,7 @@ namespace {
 Uint32 wakeupType = 0;
 Uint32 waveDoneType = 0;
 Uint32 brailleKeyType = 0;
+Uint32 readyType = 0;  // code: the descriptor, data1: the watch's serial number
 std::once_flag typesRegistered;
 
 // An event that EventWait took from SDL to learn that one is waiting; EventPoll hands it out first.
@@ -25,11 +33,12 @@ unsigned lastModifiers = 0;
 
 void registerTypes() {
   std::call_once(typesRegistered, [] {
-    const Uint32 first = SDL_RegisterEvents(3);
+    const Uint32 first = SDL_RegisterEvents(4);
     if (first != static_cast<Uint32>(-1)) {
       wakeupType = first;
       waveDoneType = first + 1;
       brailleKeyType = first + 2;
+      readyType = first + 3;
     }
   });
 }
@@ -44,6 +53,199 @@ void post(const Uint32& type, std::intptr_t value, Sint32 code) {
   event.user.code = code;
   event.user.data1 = reinterpret_cast<void*>(value);
   SDL_PushEvent(&event);
+}
+
+// ---- watched descriptors and timers ----
+
+struct WatchEntry {
+  int descriptor;
+  short events;
+  EventReadySlot slot;
+  std::uint64_t serial;  // tells a watch from a later one of the same descriptor number
+  bool armed;            // handed to the watcher thread, which has not yet found it ready
+};
+
+// Shared with the watcher thread; everything else of this module belongs to the program's thread.
+std::mutex watchMutex;
+std::vector<WatchEntry> watches;
+bool watcherStopping = false;
+
+std::uint64_t nextSerial = 1;
+std::vector<std::uint64_t> noticed;  // found ready by the waiting thread itself, not yet handed out
+
+struct TimerEntry {
+  EventTimerSlot slot;
+  EventDeadline when;
+};
+std::vector<TimerEntry> timers;
+
+std::atomic<unsigned long> wakeups{0};
+
+// The watcher: polls the armed descriptors and an event counter that re-arms it; posts one
+// wake-up per descriptor found ready and disarms it until the next wait.
+int watcherWakeFd = -1;
+std::thread* watcher = nullptr;
+pid_t watcherOwner = 0;
+
+void watcherLoop() {
+  std::vector<pollfd> polled;
+  std::vector<std::uint64_t> serials;
+  for (;;) {
+    polled.assign(1, pollfd{watcherWakeFd, POLLIN, 0});
+    serials.assign(1, 0);
+    {
+      std::lock_guard lock(watchMutex);
+      if (watcherStopping) return;
+      for (const WatchEntry& watch : watches) {
+        if (!watch.armed) continue;
+        polled.push_back(pollfd{watch.descriptor, watch.events, 0});
+        serials.push_back(watch.serial);
+      }
+    }
+    if (poll(polled.data(), polled.size(), -1) <= 0) continue;
+    if (polled[0].revents != 0) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const ssize_t got = read(watcherWakeFd, &count, sizeof count);
+    }
+    std::lock_guard lock(watchMutex);
+    for (std::size_t i = 1; i < polled.size(); ++i) {
+      if (polled[i].revents == 0) continue;
+      for (WatchEntry& watch : watches) {
+        if (watch.serial != serials[i] || !watch.armed) continue;
+        watch.armed = false;
+        post(readyType, static_cast<std::intptr_t>(watch.serial), watch.descriptor);
+      }
+    }
+  }
+}
+
+void wakeWatcher() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t put = write(watcherWakeFd, &one, sizeof one);
+}
+
+bool startWatcher() {
+  if (watcher != nullptr) return true;
+  watcherWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (watcherWakeFd < 0) return false;
+  watcherOwner = getpid();
+  watcher = new std::thread(watcherLoop);
+  return true;
+}
+
+// At the program's end. A child made by fork has no watcher thread of its own: it leaves the
+// copy alone.
+struct WatcherStop {
+  ~WatcherStop() {
+    if (watcher == nullptr || getpid() != watcherOwner) return;
+    {
+      std::lock_guard lock(watchMutex);
+      watcherStopping = true;
+    }
+    wakeWatcher();
+    watcher->join();
+    delete watcher;
+    watcher = nullptr;
+    close(watcherWakeFd);
+  }
+} watcherStop;
+
+// Hands every watch that is not yet ready to the watcher thread.
+bool armWatches() {
+  bool changed = false;
+  {
+    std::lock_guard lock(watchMutex);
+    for (WatchEntry& watch : watches) {
+      if (!watch.armed) changed = watch.armed = true;
+    }
+  }
+  if (!changed) return true;
+  if (!startWatcher()) return false;
+  wakeWatcher();
+  return true;
+}
+
+// Polls the watched descriptors on this thread for at most the milliseconds (-1: no limit, 0:
+// just look) and notes those that are ready; true when one is.
+bool pollWatches(int milliseconds) {
+  std::vector<pollfd> polled;
+  std::vector<std::uint64_t> serials;
+  {
+    std::lock_guard lock(watchMutex);
+    for (const WatchEntry& watch : watches) {
+      polled.push_back(pollfd{watch.descriptor, watch.events, 0});
+      serials.push_back(watch.serial);
+    }
+  }
+  if (polled.empty() && milliseconds == 0) return false;
+  const int ready = poll(polled.data(), polled.size(), milliseconds);
+  if (milliseconds != 0) ++wakeups;
+  if (ready <= 0) return false;
+  std::lock_guard lock(watchMutex);
+  for (std::size_t i = 0; i < polled.size(); ++i) {
+    if (polled[i].revents == 0) continue;
+    noticed.push_back(serials[i]);
+    for (WatchEntry& watch : watches)
+      if (watch.serial == serials[i]) watch.armed = false;
+  }
+  return true;
+}
+
+// Runs the slot of a ready watch; false when the watch is gone (then there is nothing to hand out).
+bool deliverReady(std::uint64_t serial, WindowEvent& out) {
+  EventReadySlot slot = nullptr;
+  int descriptor = -1;
+  {
+    std::lock_guard lock(watchMutex);
+    const auto found = std::find_if(watches.begin(), watches.end(),
+                                    [serial](const WatchEntry& watch) { return watch.serial == serial; });
+    if (found == watches.end()) return false;
+    slot = found->slot;
+    descriptor = found->descriptor;
+  }
+  out = WindowEvent{};
+  out.kind = EventKind::Ready;
+  out.value = descriptor;
+  if (slot != nullptr) slot(descriptor);
+  return true;
+}
+
+bool staleReady(const SDL_Event& raw) {
+  if (readyType == 0 || raw.type != readyType) return false;
+  const auto serial = static_cast<std::uint64_t>(reinterpret_cast<std::intptr_t>(raw.user.data1));
+  std::lock_guard lock(watchMutex);
+  return std::none_of(watches.begin(), watches.end(), [serial](const WatchEntry& watch) { return watch.serial == serial; });
+}
+
+EventDeadline nextTimer() {
+  EventDeadline next = EventNoDeadline;
+  for (const TimerEntry& timer : timers) next = std::min(next, timer.when);
+  return next;
+}
+
+bool timerDue() { return nextTimer() <= EventClock::now(); }
+
+// Runs the slot of the earliest timer that ran out; false when none has.
+bool deliverTimer(WindowEvent& out) {
+  const auto earliest = std::min_element(timers.begin(), timers.end(),
+                                         [](const TimerEntry& a, const TimerEntry& b) { return a.when < b.when; });
+  if (earliest == timers.end() || earliest->when > EventClock::now()) return false;
+  const EventTimerSlot slot = earliest->slot;
+  timers.erase(earliest);
+  out = WindowEvent{};
+  out.kind = EventKind::Timer;
+  slot();
+  return true;
+}
+
+// Milliseconds from now until the time, rounded up so that a wait never ends before it; -1
+// for no limit.
+int millisecondsUntil(EventDeadline when) {
+  if (when == EventNoDeadline) return -1;
+  const auto left = when - EventClock::now();
+  if (left <= EventClock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<long long>(ms, INT_MAX));
 }
 
 unsigned modifiersOf(Uint16 mod) {
@@ -214,35 +416,99 @@ bool translate(const SDL_Event& event, WindowEvent& out) {
 }  // namespace
 
 bool EventPoll(WindowEvent& event) {
+  while (!noticed.empty()) {
+    const std::uint64_t serial = noticed.front();
+    noticed.erase(noticed.begin());
+    if (deliverReady(serial, event)) return true;
+  }
+  if (deliverTimer(event)) return true;
   if (!eventsStarted()) return false;
   registerTypes();
-  SDL_Event raw;
-  if (lookahead) {
-    raw = *lookahead;
-    lookahead.reset();
-  } else if (SDL_PollEvent(&raw) == 0) {
-    ScreenPresent();  // a write held back within a frame is shown once the frame is over
-    return false;
+  for (;;) {
+    SDL_Event raw;
+    if (lookahead) {
+      raw = *lookahead;
+      lookahead.reset();
+    } else if (SDL_PollEvent(&raw) == 0) {
+      ScreenPresent();  // a write held back within a frame is shown once the frame is over
+      return false;
+    }
+    if (readyType == 0 || raw.type != readyType) return translate(raw, event);
+    if (deliverReady(static_cast<std::uint64_t>(reinterpret_cast<std::intptr_t>(raw.user.data1)), event)) return true;
   }
-  return translate(raw, event);
 }
 
-void EventWait() {
-  if (!eventsStarted() || lookahead) return;
-  ScreenFlush();  // everything written is on view while the program waits
-  SDL_Event raw;
-  if (SDL_WaitEvent(&raw) == 1) lookahead = raw;
-}
-
-void EventWaitFor(unsigned milliseconds) {
+bool EventWaitUntil(EventDeadline deadline) {
+  if (lookahead || !noticed.empty() || timerDue()) return true;
+  // A descriptor that is ready already needs no thread to say so.
+  if (pollWatches(0)) return true;
   if (!eventsStarted()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    return;
+    const EventDeadline end = std::min(deadline, nextTimer());
+    bool watching = false;
+    {
+      std::lock_guard lock(watchMutex);
+      watching = !watches.empty();
+    }
+    if (!watching && end == EventNoDeadline) return false;  // nothing could ever end the wait
+    return pollWatches(millisecondsUntil(end)) || timerDue();
   }
-  if (lookahead) return;
-  ScreenFlush();
-  SDL_Event raw;
-  if (SDL_WaitEventTimeout(&raw, static_cast<int>(milliseconds)) == 1) lookahead = raw;
+  registerTypes();
+  ScreenFlush();  // everything written is on view while the program waits
+  if (!armWatches()) return pollWatches(millisecondsUntil(std::min(deadline, nextTimer()))) || timerDue();
+  for (;;) {
+    const int milliseconds = millisecondsUntil(std::min(deadline, nextTimer()));
+    if (milliseconds == 0) return timerDue();
+    SDL_Event raw;
+    const int got = milliseconds < 0 ? SDL_WaitEvent(&raw) : SDL_WaitEventTimeout(&raw, milliseconds);
+    ++wakeups;
+    if (got == 1 && staleReady(raw)) continue;
+    if (got == 1) {
+      lookahead = raw;
+      return true;
+    }
+    if (milliseconds < 0) return false;  // SDL failed: waiting again would spin
+  }
+}
+
+void EventWait() { EventWaitUntil(EventNoDeadline); }
+
+void EventWaitFor(unsigned milliseconds) { EventWaitUntil(EventClock::now() + std::chrono::milliseconds(milliseconds)); }
+
+unsigned long EventWakeups() { return wakeups.load(); }
+
+void EventWatch(int descriptor, Watch what, EventReadySlot slot) {
+  if (descriptor < 0) return;
+  const short events = what == Watch::Readable ? POLLIN : POLLOUT;
+  std::lock_guard lock(watchMutex);
+  const WatchEntry entry{descriptor, events, slot, nextSerial++, false};
+  const auto found = std::find_if(watches.begin(), watches.end(),
+                                  [descriptor](const WatchEntry& watch) { return watch.descriptor == descriptor; });
+  if (found != watches.end()) *found = entry;
+  else watches.push_back(entry);
+}
+
+void EventUnwatch(int descriptor) {
+  bool armed = false;
+  {
+    std::lock_guard lock(watchMutex);
+    for (const WatchEntry& watch : watches) armed = armed || (watch.descriptor == descriptor && watch.armed);
+    std::erase_if(watches, [descriptor](const WatchEntry& watch) { return watch.descriptor == descriptor; });
+  }
+  // Readiness is asked again at every wait, so the wake-ups already posted can all go: those
+  // of the other watches come back at once while they hold.
+  if (eventsStarted() && readyType != 0) SDL_FlushEvent(readyType);
+  // A poll holds on to the descriptors it watches: the watcher lets go of this one now, so
+  // that closing it really closes the connection.
+  if (armed) wakeWatcher();
+}
+
+void EventSetTimer(EventTimerSlot slot, EventDeadline when) {
+  EventCancelTimer(slot);
+  timers.push_back(TimerEntry{slot, when});
+}
+
+void EventCancelTimer(EventTimerSlot slot) {
+  std::erase_if(timers, [slot](const TimerEntry& timer) { return timer.slot == slot; });
 }
 
 void EventPostWakeup(int message) { post(wakeupType, message, message); }

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,14 +74,6 @@ bool SocketSetBlocking(int socket, bool blocking) {
   const int flags = fcntl(socket, F_GETFL);
   if (flags < 0) return false;
   return fcntl(socket, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
-}
-
-int SocketWait(int socket, bool forWriting, long microseconds) {
-  pollfd watched{socket, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-  const timespec limit{microseconds / 1000000, (microseconds % 1000000) * 1000};
-  const int ready = ppoll(&watched, 1, &limit, nullptr);
-  if (ready < 0) return errno == EINTR ? 0 : -1;
-  return ready > 0 ? 1 : 0;
 }
 
 int SocketReceive(int socket, char* buffer, int size) {

@@ -1,5 +1,6 @@
 #pragma once
-// IPv4 TCP client sockets: name lookup, connect, readiness waits, receive and send. A socket is
+// IPv4 TCP client sockets: name lookup, connect, receive and send (readiness is waited for
+// through platform/events). A socket is
 // a descriptor (0 or more); -1 stands for none or failure. Addresses are IPv4 addresses in host
 // byte order (127.0.0.1 is 0x7F000001); 0 is no address.
 
@@ -25,9 +26,6 @@ ConnectState SocketConnectStart(int socket, std::uint32_t address, std::uint16_t
 bool SocketConnectFinished(int socket);  // the pending connection succeeded
 
 bool SocketSetBlocking(int socket, bool blocking);
-// Waits until the socket is readable (or writable) for at most the given microseconds; 1 ready
-// (including a closed or failed connection, which a receive then reports), 0 not ready, -1 error.
-int SocketWait(int socket, bool forWriting, long microseconds);
 // One receive of up to size bytes: the count, 0 when the peer closed, -1 on failure.
 int SocketReceive(int socket, char* buffer, int size);
 // Sends all the bytes (a blocking socket); the count sent, -1 when nothing could be sent.
