@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
 #include "platform/audio_out.h"
+#include "platform/events.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/wav.h"
@@ -43,6 +45,14 @@ constexpr std::size_t minimumBlock = 256;
 constexpr int queueWaitTries = 40;
 constexpr unsigned queueWaitStep = 50;
 constexpr std::size_t deviceSettingLimit = 80;
+// An open device plays silence on a thread of its own, waking many times a second: once the
+// sound has been over this long the device is closed, so that the program sleeps while it
+// waits for the user. The next sound opens it again with the same format.
+constexpr auto idleClose = std::chrono::seconds(3);
+
+void closeIdleDevice() {
+  if (pending == 0) AudioOutClose();
+}
 
 void start() {
   if (started) return;
@@ -190,6 +200,7 @@ bool WaveQueueBlock(const std::uint8_t* data, std::size_t count) {
   std::size_t frame = static_cast<std::size_t>(kept.bits / 8 * kept.channels);
   length -= length % frame;
   queued[ringIndex - 1] = true;
+  EventCancelTimer(closeIdleDevice);
   if (!AudioOutWrite(ringIndex, block, length)) {
     queued[ringIndex - 1] = false;
     --pending;
@@ -227,6 +238,7 @@ void WaveBlockDone(std::intptr_t block) {
   if (block < 1 || block > WaveBlockCount || !queued[block - 1]) return;
   queued[block - 1] = false;
   if (pending > 0) --pending;
+  if (pending == 0) EventSetTimer(closeIdleDevice, EventClock::now() + idleClose);
 }
 
 std::size_t WaveFastCompress(std::uint8_t* block, std::size_t count, int bits, int rate) {

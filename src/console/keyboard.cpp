@@ -290,6 +290,8 @@ bool ConsoleWaitReady(int descriptor, bool forWriting, std::chrono::steady_clock
   return readyDescriptor == descriptor;
 }
 
+unsigned long ConsoleWakeups() { return EventWakeups(); }
+
 int ConsoleReadLine(std::string& line, int capacity) {
   line.clear();
   for (;;) {

@@ -48,6 +48,9 @@ void ConsoleDelay(unsigned milliseconds);
 // writable) or the deadline passes; true when it became ready (a closed or failed connection
 // counts as ready). The messages are handled at least once, even when it is ready at once.
 bool ConsoleWaitReady(int descriptor, bool forWriting, std::chrono::steady_clock::time_point deadline);
+// How many times the program's waits have woken from blocking since it started (whether it
+// sleeps while it waits for the user).
+unsigned long ConsoleWakeups();
 // Reads a line (echoed, backspace edits) until carriage return; returns the stored bytes
 // including the final CR LF.
 int ConsoleReadLine(std::string& line, int capacity);

@@ -491,7 +491,11 @@ void EventUnwatch(int descriptor) {
   bool armed = false;
   {
     std::lock_guard lock(watchMutex);
-    for (const WatchEntry& watch : watches) armed = armed || (watch.descriptor == descriptor && watch.armed);
+    for (const WatchEntry& watch : watches) {
+      if (watch.descriptor != descriptor) continue;
+      armed = watch.armed;
+      std::erase(noticed, watch.serial);
+    }
     std::erase_if(watches, [descriptor](const WatchEntry& watch) { return watch.descriptor == descriptor; });
   }
   // Readiness is asked again at every wait, so the wake-ups already posted can all go: those

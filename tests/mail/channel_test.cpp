@@ -198,13 +198,93 @@ TEST_F(Channel, SilentPeerRunsOutTheWaitBudget) {
   ASSERT_GE(socket, 0);
   LineReader* reader = LineReaderCreate(socket);
   std::string line;
-  // Budget 1: the 11th empty wait of 100 ms plus a readiness test ends the read.
+  // Budget 1: the time of 10 empty waits (each a 100 ms pause and a 20 ms readiness test) ends
+  // the read.
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(NetReadLine(*reader, line, 1));
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(line, "") << "a line that did not complete is not handed out";
   EXPECT_GE(elapsed, std::chrono::milliseconds(1100));
   EXPECT_LT(elapsed, std::chrono::milliseconds(3000));
+  LineReaderFree(reader);
+  NetClose(socket);
+}
+
+// A conversation: each command answered by one reply after a short think. Every reply is read
+// as it arrives; a reader that paused a fixed 100 ms whenever no byte was there at once (after a
+// readiness test of TIMEOUT_REDE) would spend at least 50 x 100 ms on the pauses alone. The
+// bound is half that minimum, far above what the peer's thinking and a busy machine cost, so it
+// tells the two designs apart without timing the wire.
+TEST_F(Channel, RepliesAreReadTheMomentTheyArrive) {
+  const struct {
+    const char* certificate;
+    const char* timeoutRede;  // the readiness test: 0, or 20 ms (the default) shorter than the think
+    const char* think;        // seconds
+    std::chrono::milliseconds oldMinimum;
+  } cases[] = {
+      {"", "0", "0", std::chrono::milliseconds(50 * 100)},
+      {"", "", "0.03", std::chrono::milliseconds(50 * 120)},
+      {"server", "", "0.03", std::chrono::milliseconds(50 * 120)},
+  };
+  constexpr int Exchanges = 50;
+  for (const auto& c : cases) {
+    WriteSetting("TECORA", "TIMEOUT_REDE", c.timeoutRede);
+    std::string script = "[";
+    for (int i = 0; i < Exchanges; ++i)
+      script += std::string(i ? ", " : "") + R"(["expect", 1], ["sleep", )" + c.think + R"(], ["send", "250 ok )" +
+                std::to_string(i) + R"(\r\n"])";
+    auto server = peer(script + "]", c.certificate);
+    const bool tls = *c.certificate != 0;
+    const int socket = tls ? NetConnectTls("localhost", server->port()) : NetConnect("localhost", server->port());
+    ASSERT_GE(socket, 0);
+    LineReader* reader = LineReaderCreate(socket);
+    const auto start = std::chrono::steady_clock::now();
+    int answered = 0;
+    std::string line;
+    for (int i = 0; i < Exchanges; ++i) {
+      ASSERT_TRUE(NetSendLine(socket, "NOOP"));
+      if (NetReadLine(*reader, line, 10) && line == "250 ok " + std::to_string(i)) ++answered;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(answered, Exchanges);
+    EXPECT_LT(elapsed, c.oldMinimum / 2) << (tls ? "TLS" : "plain") << ", think " << c.think;
+    std::printf("%s, TIMEOUT_REDE \"%s\", think %s s: %d replies in %.0f ms\n", tls ? "TLS" : "plain", c.timeoutRede,
+                c.think, Exchanges, std::chrono::duration<double, std::milli>(elapsed).count());
+    LineReaderFree(reader);
+    NetClose(socket);
+  }
+}
+
+// One byte every 50 ms: the line comes whole when it fits in the time-out; one that does not is
+// given up at the time-out of the whole line (budget 1: 10 x 120 ms), not of each gap.
+TEST_F(Channel, TricklingServerIsReadWholeWithinTheSameTimeOut) {
+  const auto trickle = [](const std::string& text) {
+    std::string script = "[";
+    for (const char c : text) script += R"(["send", ")" + std::string(c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c)) + R"("], ["sleep", 0.05], )";
+    return script + R"(["drain"]])";
+  };
+  {
+    auto server = peer(trickle("+OK slowly\r\n"));
+    const int socket = NetConnect("127.0.0.1", server->port());
+    ASSERT_GE(socket, 0);
+    LineReader* reader = LineReaderCreate(socket);
+    std::string line;
+    EXPECT_TRUE(NetReadLine(*reader, line, 10));
+    EXPECT_EQ(line, "+OK slowly");
+    LineReaderFree(reader);
+    NetClose(socket);
+  }
+  auto server = peer(trickle(std::string(60, 'z') + "\r\n"));  // 3 s of bytes
+  const int socket = NetConnect("127.0.0.1", server->port());
+  ASSERT_GE(socket, 0);
+  LineReader* reader = LineReaderCreate(socket);
+  std::string line;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(NetReadLine(*reader, line, 1));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(line, "");
+  EXPECT_GE(elapsed, std::chrono::milliseconds(1200));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(2900)) << "the bytes kept coming, yet the line had its time";
   LineReaderFree(reader);
   NetClose(socket);
 }

@@ -69,6 +69,28 @@ TEST_F(MainMenuFlow, StartsWithTitleHeaderAndPrompt) {
   EXPECT_EQ(timesSaid("FLUSUATU"), 1);  // the user is announced once, not on every pass
 }
 
+// Counted, not timed: once the greeting is over and the idle sound device has been closed, the
+// program waiting at the main menu is not woken at all until the user's key comes.
+TEST_F(MainMenuFlow, WaitingAtTheMenuNothingWakesTheProgram) {
+  unsigned long settled = 0, idle = 0;
+  std::thread user;
+  KeysOnDemand({[&] {
+                  user = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::seconds(4));  // the device closes after 3 s
+                    settled = ConsoleWakeups();
+                    std::this_thread::sleep_for(std::chrono::seconds(3));
+                    idle = ConsoleWakeups() - settled;
+                    PressKey(SDLK_ESCAPE);
+                  });
+                },
+                type("S")});
+  EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+  user.join();
+  EXPECT_GT(settled, 0u);
+  EXPECT_EQ(idle, 0u);
+  EXPECT_EQ(timesSaid("FLCNFFIM"), 1) << "the key that ended the idle wait was read";
+}
+
 TEST_F(MainMenuFlow, EscapeAsksAndOnlySEnds) {
   // N, Esc and an extended key all go back to the menu; a lower-case s ends it.
   KeysOnDemand({press(SDLK_ESCAPE), type("N"), press(SDLK_ESCAPE), press(SDLK_ESCAPE),
