@@ -48,7 +48,7 @@ constexpr std::size_t deviceSettingLimit = 80;
 // An open device plays silence on a thread of its own, waking many times a second: once the
 // sound has been over this long the device is closed, so that the program sleeps while it
 // waits for the user. The next sound opens it again with the same format.
-constexpr auto idleClose = std::chrono::seconds(3);
+constexpr auto idleClose = std::chrono::seconds(2);
 
 void closeIdleDevice() {
   if (pending == 0) AudioOutClose();

@@ -1,6 +1,5 @@
 #include "mail/channel.h"
 
-#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <chrono>

@@ -1,7 +1,8 @@
 #pragma once
 // The network channel of the mail protocols: a blocking IPv4 TCP connection, optionally
-// wrapped in TLS (mail/tls_session.h), sending whole lines and reading reply lines in short
-// waits that keep the console window alive. One thread; one TLS connection at a time.
+// wrapped in TLS (mail/tls_session.h), sending whole lines and reading reply lines. Every wait
+// for the peer goes through the console's message pump, so the window stays alive and a reply
+// is taken the moment it arrives. One thread; one TLS connection at a time.
 
 #include <cstdint>
 #include <string>
@@ -56,10 +57,11 @@ int LineReaderBuffered(const LineReader& reader);
 // The next byte, refilling the buffer with one receive when it is empty; false when the
 // connection closed or failed.
 bool LineReaderGetByte(LineReader& reader, std::uint8_t& byte);
-// Reads one line without its LF and one CR before it. Each empty wait is a readiness test plus
-// a 100 ms pause; more than budget x 10 of them for the whole line (budget 0: no limit) is a
+// Reads one line without its LF and one CR before it, taking its bytes as they arrive. The
+// whole line has the time of budget x 10 empty waits, each a readiness test (NetWaitMicros)
+// and a 100 ms pause, counted from its start (budget 0: no limit); past it the read is a
 // time-out: false with an empty line. A connection that closes ends the line read so far, or
-// gives false when nothing was read. The mail protocols pass a budget of 10.
+// gives false when nothing was read. The mail protocols pass a budget of 10 (about 12 s).
 bool NetReadLine(LineReader& reader, std::string& line, int budget);
 
 // One protocol conversation: a connection and the reader of its lines.

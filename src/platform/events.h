@@ -93,7 +93,8 @@ unsigned long EventWakeups();
 
 // Watched descriptors. The slot runs inside EventPoll when the descriptor was found ready; a
 // descriptor stays ready until its owner reads it (or writes, or stops watching it), so its
-// slot may run again at the next wait. A closed or failed connection counts as ready.
+// slot may run again at the next wait: a watch left ready ends every wait at once. A closed or
+// failed connection counts as ready.
 enum class Watch { Readable, Writable };
 using EventReadySlot = void (*)(int descriptor);
 // Watches the descriptor (0 or more), replacing an earlier watch of it; slot may be nullptr

@@ -25,14 +25,26 @@ header = b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " + struct.pack
 open(sys.argv[1], "wb").write(header + data)
 PY
 
-# The microphone: ten seconds of a 440 Hz tone; the speaker: a file.
+# The microphone: ten seconds of a 440 Hz tone; the speaker: a file. The program closes its
+# sound device when it has been idle a while, and the disk output starts its file afresh at each
+# opening: it writes into a pipe instead, and everything played is kept in one file.
 sox -n -r 22050 -b 16 -c 1 -e signed-integer -t raw "$E2E_HOME/microphone.raw" synth 10 sine 440 vol 0.3 \
   || e2e_fail "sox could not make the microphone's tone"
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$E2E_HOME/microphone.raw" SDL_DISKAUDIOFILE="$E2E_HOME/speaker.raw"
+mkfifo "$E2E_HOME/speaker.pipe" || e2e_fail "no pipe for the speaker"
+"$python" - "$E2E_HOME/speaker.pipe" "$E2E_HOME/speaker.raw" <<'PY' &
+import sys
+with open(sys.argv[2], "ab", buffering=0) as played:
+    while True:
+        with open(sys.argv[1], "rb", buffering=0) as pipe:
+            while chunk := pipe.read(65536):
+                played.write(chunk)
+PY
+speaker_pid=$!
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$E2E_HOME/microphone.raw" SDL_DISKAUDIOFILE="$E2E_HOME/speaker.pipe"
 
 "$python" "$peers/smtp_peer.py" --dir "$E2E_HOME/delivered" --port-file "$E2E_HOME/smtp.port" &
 smtp_pid=$!
-trap 'e2e_stop $smtp_pid; e2e_cleanup' EXIT
+trap 'e2e_stop $smtp_pid; e2e_stop $speaker_pid; e2e_cleanup' EXIT
 for _ in $(seq 100); do
   [ -s "$E2E_HOME/smtp.port" ] && break
   kill -0 $smtp_pid 2>/dev/null || e2e_fail "the SMTP server did not start"
@@ -43,9 +55,10 @@ port=$(cat "$E2E_HOME/smtp.port") || e2e_fail "the SMTP server did not listen wi
 # Waits (30 s at most) until the program waits for a key with everything said, so that no key
 # typed next can be dropped by a prompt still being made: over 0.6 s, the program's main thread
 # (which also makes the built-in voice) stays blocked in the event wait without a time limit
-# (the poll system call with timeout -1) and never wakes, while the speaker goes on writing
-# silence only. Where the thread's system call cannot be read (a kernel that restricts it), the
-# window is 1.5 s, longer than any pause the program makes.
+# (the poll system call with timeout -1) and never wakes, while the speaker writes silence only
+# or nothing at all (the program closes its idle sound device, after which its wait has no time
+# limit). Where the thread's system call cannot be read (a kernel that restricts it), the window
+# is 1.5 s, longer than any pause the program makes.
 ready() {
   "$python" - "$E2E_HOME/speaker.raw" "$E2E_PID" <<'PY' || e2e_fail "the program did not wait for a key within 30 s"
 import os, sys, time
@@ -73,8 +86,10 @@ while time.time() < deadline:
     before, woke, start = waiting_for_events(), wakes(), size()
     time.sleep(window)
     after, end = waiting_for_events(), size()
-    if before is False or after is False or wakes() != woke or end <= start:
+    if before is False or after is False or wakes() != woke:
         continue
+    if end == start:
+        sys.exit(0)
     with open(speaker, "rb") as f:
         f.seek(start)
         written = f.read(end - start)
@@ -226,7 +241,8 @@ sent=$(ls "$folder" | grep -c '\.ENV$')
 
 heard_sent=$("$python" - "$E2E_HOME/speaker.raw" <<'PY'
 import sys
-marker = bytes(2 + (i * 37) % 251 for i in range(1000))
+# Longer than half the recording, so that its bytes (which repeat every 251) hold it once.
+marker = bytes(2 + (i * 37) % 251 for i in range(1500))
 print(open(sys.argv[1], "rb").read().count(marker))
 PY
 )

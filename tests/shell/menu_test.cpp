@@ -76,7 +76,7 @@ TEST_F(MainMenuFlow, WaitingAtTheMenuNothingWakesTheProgram) {
   std::thread user;
   KeysOnDemand({[&] {
                   user = std::thread([&] {
-                    std::this_thread::sleep_for(std::chrono::seconds(4));  // the device closes after 3 s
+                    std::this_thread::sleep_for(std::chrono::seconds(4));  // the device closes after 2 s
                     settled = ConsoleWakeups();
                     std::this_thread::sleep_for(std::chrono::seconds(3));
                     idle = ConsoleWakeups() - settled;
