@@ -1,6 +1,8 @@
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -344,6 +346,47 @@ TEST_F(Keyboard, MessagesFromOtherThreadsReachThePump) {
   ConsoleQueueKey('k');
   ConsoleWaitMessage();
   EXPECT_EQ(queuedBytes(), Bytes{'k'});
+}
+
+// The waits go on through the keys typed meanwhile (queued at once) and end only for their own
+// reason: a delay at its end, a descriptor wait when the descriptor is ready or at its deadline.
+TEST_F(Keyboard, DelaysAndDescriptorWaitsTakeKeysAndEndOnlyForTheirOwnReason) {
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
+  ConsoleOpen();
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+
+  std::thread typist([] {
+    std::this_thread::sleep_for(100ms);
+    PressKey(SDLK_x);
+  });
+  auto start = Clock::now();
+  ConsoleDelay(300);
+  EXPECT_GE(Clock::now() - start, 300ms);
+  typist.join();
+  EXPECT_EQ(queuedBytes(), Bytes{'x'});
+
+  std::thread peer([&] {
+    std::this_thread::sleep_for(100ms);
+    PressKey(SDLK_y);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(write(ends[1], "!", 1), 1);
+  });
+  start = Clock::now();
+  EXPECT_TRUE(ConsoleWaitReady(ends[0], false, start + 60s));
+  EXPECT_GE(Clock::now() - start, 300ms) << "the key did not end the wait";
+  EXPECT_LT(Clock::now() - start, 30s);
+  peer.join();
+  EXPECT_EQ(queuedBytes(), Bytes{'y'});
+
+  char byte = 0;
+  ASSERT_EQ(read(ends[0], &byte, 1), 1);
+  start = Clock::now();
+  EXPECT_FALSE(ConsoleWaitReady(ends[0], false, start + 150ms));
+  EXPECT_GE(Clock::now() - start, 150ms);
+  close(ends[0]);
+  close(ends[1]);
 }
 
 // A voice may start before the window has appeared: looking for a key pumps the sound's
