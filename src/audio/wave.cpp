@@ -312,6 +312,7 @@ int WaveDeviceId() {
 }
 
 void WaveFinish() {
+  EventCancelTimer(closeIdleDevice);  // the device may be taken over by another player
   AudioOutClose();
   ConsoleSetWaveDoneHandler(nullptr);  // the stop slot is wiring and stays set
   started = false;

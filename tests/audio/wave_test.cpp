@@ -306,6 +306,26 @@ TEST_F(WaveTest, FinishClosesTheDeviceAndRestoresTheSwitches) {
 }
 
 // The sound card (SDL's dummy driver in tests) plays in real time.
+// An open device plays silence on a thread of its own: it is closed once the sound has been
+// over for a while, and opened again by the next sound. After WaveFinish another player owns it.
+TEST_F(WaveTest, IdleDeviceIsClosedAndTheNextSoundOpensItAgain) {
+  const std::string path = file("short.wav", TestWavImage(11025, 8, 1, Ramp(1000)));
+  ASSERT_EQ(WavePlayFile(path), 0);
+  EXPECT_TRUE(AudioOutIsOpen());
+  ConsoleDelay(2500);
+  EXPECT_FALSE(AudioOutIsOpen());
+  AudioOutRecordStart();
+  ASSERT_EQ(WavePlayFile(path), 0);
+  EXPECT_EQ(blockSizes(), std::vector<std::size_t>{1000});
+  EXPECT_TRUE(AudioOutIsOpen());
+
+  WaveFinish();
+  ASSERT_EQ(AudioOutOpen(-1, 22050, 16, 1, nullptr), 0);  // as the media player takes it over
+  ConsoleDelay(2500);
+  EXPECT_TRUE(AudioOutIsOpen()) << "the voice's idle close left the player's device alone";
+  AudioOutClose();
+}
+
 class WaveDeviceTest : public WaveTest {
  protected:
   void SetUp() override {
