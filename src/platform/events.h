@@ -7,8 +7,9 @@
 // It is also the one place where the program waits: a wait ends for an event of the window, a
 // posted message, a watched descriptor that became ready or a timer that ran out, or at the
 // wait's own deadline, and for nothing else. SDL cannot wait on descriptors, so while a wait
-// blocks a watcher thread of this module polls them and posts a wake-up for the first that is
-// ready; the thread touches nothing but the watch table.
+// blocks a watcher thread of this module polls them and posts a wake-up for each one that is
+// ready; the thread touches nothing but the watch table. Waits, watches and timers belong to
+// the program's thread; only the posting calls below are for any thread.
 
 #include <chrono>
 #include <cstdint>

@@ -1,8 +1,7 @@
 #pragma once
-// IPv4 TCP client sockets: name lookup, connect, receive and send (readiness is waited for
-// through platform/events). A socket is
-// a descriptor (0 or more); -1 stands for none or failure. Addresses are IPv4 addresses in host
-// byte order (127.0.0.1 is 0x7F000001); 0 is no address.
+// IPv4 TCP client sockets: name lookup, connect, receive and send; readiness is waited for
+// through platform/events. A socket is a descriptor (0 or more); -1 stands for none or failure.
+// Addresses are IPv4 addresses in host byte order (127.0.0.1 is 0x7F000001); 0 is no address.
 
 #include <cstdint>
 #include <string_view>
