@@ -10,6 +10,7 @@
 #include "mail/base64.h"
 #include "mail/channel.h"
 #include "mail/trace.h"
+#include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -84,28 +85,20 @@ std::string storedName(const std::string& stem, const std::string& received) {
 }
 
 // Copies the retrieved message (after a positive RETR) into the message directory. The lines
-// go to a hidden file first, which takes its name only once the final "." has arrived: a
-// retrieval that breaks off leaves nothing behind. The server's added leading periods are
-// removed, so the file holds the message as it was sent.
+// go to a draft, which takes its name (synced to the disk) only once the final "." has arrived:
+// a retrieval that breaks off, or a program killed in the middle, leaves no part of a message.
+// The server's added leading periods are removed, so the file holds the message as it was sent.
 bool retrieve(const std::string& stem) {
-  std::string part = NativePath("." + stem + ".part");
-  std::ofstream out(part, std::ios::binary | std::ios::trunc);
+  FileDraft draft;
+  bool complete = false, written = FileDraftOpen(draft, NativePath(stem + "." + std::string(UnreadExtension)));
   std::string line;
-  bool complete = false;
   while (!complete && readLine(line)) {
     complete = line == ".";
     if (!complete && line.starts_with('.')) line.erase(0, 1);
-    out << line << "\r\n";
+    written = written && FileDraftWrite(draft, line + "\r\n");
   }
-  out.close();
-  std::error_code error;
-  if (complete && !out.fail()) {
-    std::string target = NativePath(storedName(stem, part));
-    std::filesystem::rename(part, target, error);
-    if (!error) return true;
-  }
-  std::filesystem::remove(part, error);
-  return false;
+  return complete && written && FileDraftSeal(draft) &&
+         FileDraftCommit(draft, NativePath(storedName(stem, FileDraftPath(draft))));
 }
 
 long messageCount() {

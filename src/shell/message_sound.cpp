@@ -1,9 +1,7 @@
 #include "shell/message_sound.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "mail/base64.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace {
@@ -40,23 +38,6 @@ SoundWrite DecodeMessageSound(const MessageLines& lines, const MessageParts& par
   const std::string sound = Base64DecodeText(text);
   if (sound.empty()) return SoundWrite::Damaged;
 
-  const std::string path = NativePath(target);
-  const std::string partial = path + ".part";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(sound.data(), static_cast<std::streamsize>(sound.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      return SoundWrite::WriteFailed;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(partial, path, error);
-  if (error) {
-    std::filesystem::remove(partial, error);
-    return SoundWrite::WriteFailed;
-  }
+  if (!FileReplaceContents(NativePath(target), sound)) return SoundWrite::WriteFailed;
   return SoundWrite::Written;
 }

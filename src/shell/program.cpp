@@ -10,6 +10,7 @@
 #include "console/window.h"
 #include "mail/channel.h"
 #include "mail/trace.h"
+#include "platform/files.h"
 #include "platform/jpeg.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -140,7 +141,11 @@ void ProgramStart() {
   Account& account = AccountSettings();
   if (account.userName.empty()) account.userName = UnknownUser;
   CreateMissingMessageDirectory();
-  if (!EnterMessageDirectory(account.messageDir)) SayMessage("FLDIRNAO", 2);
+  if (!EnterMessageDirectory(account.messageDir)) {
+    SayMessage("FLDIRNAO", 2);
+  } else {
+    FileRemoveLeftDrafts(NativePath("."));  // parts of messages a killed run was writing
+  }
 }
 
 void MainMenu() {
