@@ -1,6 +1,8 @@
 #include "mail/smtp.h"
 
+#include <array>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "mail/base64.h"
@@ -9,6 +11,7 @@
 #include "mail/tls_session.h"
 #include "mail/trace.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/tempfile.h"
 #include "platform/text.h"
@@ -36,6 +39,13 @@ std::string oneLine(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 32) line += c;
   }
   return line;
+}
+
+// The lines, each ended with CR LF.
+std::string crlfLines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
 }
 
 bool readLine(std::istream& in, std::string& line) {
@@ -73,13 +83,17 @@ std::string zone(int offsetMinutes) {
   return sign + TwoDigits(magnitude / 60) + TwoDigits(magnitude % 60);
 }
 
-bool copyBase64(std::string_view soundFile, std::ostream& out) {
+bool copyBase64(std::string_view soundFile, FileDraft& out) {
   std::string text = MakeTempName("txt");
   if (text.empty()) return false;
   bool encoded = Base64EncodeFile(soundFile, text);
   // The encoder already ends every line with CR LF: the text goes into the message as it is.
   std::ifstream in(NativeReadPath(text), std::ios::binary);
-  if (encoded && in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
+  std::array<char, 64 * 1024> block;
+  while (encoded && (in.read(block.data(), block.size()) || in.gcount() > 0)) {
+    encoded = FileDraftWrite(out, std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  encoded = encoded && !in.bad();
   RemoveFile(text);
   return encoded;
 }
@@ -157,47 +171,48 @@ std::string ComposeMessageFile(std::string_view noteFile, std::string_view sound
                             " - " + hour + ":" + minute;
   const std::string boundary = MakeBoundary();
 
-  std::ofstream out(NativePath(fileName), std::ios::binary | std::ios::trunc);
-  out << "MAIL FROM:<" << sender << ">\r\n"
-      << "RCPT TO:" << recipient(destination) << "\r\n"
-      << "DATA\r\n"
-      << "MIME-Version: 1.0\r\n"
-      << "Date: " << now.day << " " << MonthNames[(now.month + 11) % 12] << " " << year << " "
-      << hour << ":" << minute << ":" << TwoDigits(now.second) << " "
-      << zone(now.utcOffsetMinutes) << "\r\n"
-      << "X-Mailer: Folimo v.1.0\r\n"
-      << "Subject: " << EncodeHeaderWord(title) << "\r\n"
-      << "From: " << userName << " <" << sender << ">\r\n"
-      << "To: " << oneLine(destination) << "\r\n"
-      << "Content-Type: multipart/mixed; boundary=" << boundary << "\r\n"
-      << "\r\n"
-      << "--" << boundary << "\r\n"
-      << "Content-Type: text/plain; charset=ISO-8859-1\r\n"
-      << "Content-Transfer-Encoding: quoted-printable\r\n"
-      << "\r\n"
-      << title << "\r\n";
-  bool complete = true;
-  if (!noteFile.empty()) {
+  const std::string date = std::to_string(now.day) + " " + std::string(MonthNames[(now.month + 11) % 12]) +
+                           " " + year + " " + hour + ":" + minute + ":" + TwoDigits(now.second) + " " +
+                           zone(now.utcOffsetMinutes);
+
+  // Written whole or not at all: a half message must never be retried as if it were whole.
+  const std::string native = NativePath(fileName);
+  FileDraft out;
+  bool complete = FileDraftOpen(out, native) &&
+                  FileDraftWrite(out, crlfLines({"MAIL FROM:<" + sender + ">",
+                                                 "RCPT TO:" + recipient(destination),
+                                                 "DATA",
+                                                 "MIME-Version: 1.0",
+                                                 "Date: " + date,
+                                                 "X-Mailer: Folimo v.1.0",
+                                                 "Subject: " + EncodeHeaderWord(title),
+                                                 "From: " + userName + " <" + sender + ">",
+                                                 "To: " + oneLine(destination),
+                                                 "Content-Type: multipart/mixed; boundary=" + boundary,
+                                                 "",
+                                                 "--" + boundary,
+                                                 "Content-Type: text/plain; charset=ISO-8859-1",
+                                                 "Content-Transfer-Encoding: quoted-printable",
+                                                 "",
+                                                 title}));
+  if (complete && !noteFile.empty()) {
     std::ifstream note(NativeReadPath(noteFile), std::ios::binary);
     complete = note.is_open();
     std::string line;
-    while (complete && readLine(note, line)) out << QuotedPrintableEncodeLine(line) << "\r\n";
+    while (complete && readLine(note, line)) {
+      complete = FileDraftWrite(out, QuotedPrintableEncodeLine(line) + "\r\n");
+    }
   }
   if (complete && !soundFile.empty()) {
-    out << "--" << boundary << "\r\n"
-        << "Content-Type: audio/mpeg; name=\"folimo.mp3\"\r\n"
-        << "Content-Disposition: attachment; filename=\"folimo.mp3\"\r\n"
-        << "Content-Transfer-Encoding: base64\r\n"
-        << "\r\n";
-    complete = copyBase64(soundFile, out);
+    complete = FileDraftWrite(out, crlfLines({"--" + boundary,
+                                              "Content-Type: audio/mpeg; name=\"folimo.mp3\"",
+                                              "Content-Disposition: attachment; filename=\"folimo.mp3\"",
+                                              "Content-Transfer-Encoding: base64",
+                                              ""})) &&
+               copyBase64(soundFile, out);
   }
-  out << "--" << boundary << "--\r\n";
-  out.close();
-  if (!complete || out.fail()) {
-    RemoveFile(fileName);  // a half message must never be retried as if it were whole
-    return {};
-  }
-  return fileName;
+  complete = complete && FileDraftWrite(out, "--" + boundary + "--\r\n") && FileDraftCommit(out, native);
+  return complete ? fileName : std::string();
 }
 
 bool SmtpConnect(const Account& settings) {
@@ -245,7 +260,8 @@ void SmtpQuit() {
   NetConversationEnd(session);
 }
 
-SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& account) {
+SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& account,
+                               const std::function<void()>& onAccepted) {
   if (!SmtpConnect(account)) {
     NetConversationEnd(session);
     return SmtpSendResult::NoConnection;
@@ -290,6 +306,8 @@ SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& acco
     return SmtpSendResult::NotAccepted;
   }
   bool accepted = SmtpCommand(".", "250");
+  // The delivery is marked before QUIT, whose answer may never come.
+  if (accepted && onAccepted) onAccepted();
   SmtpQuit();
   return accepted ? SmtpSendResult::Sent : SmtpSendResult::NotAccepted;
 }

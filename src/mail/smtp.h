@@ -4,6 +4,7 @@
 // sending logs in and replays that file. Nothing here speaks: results and the server's last
 // reply go back to the caller.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,7 @@ enum class SmtpSendResult {
   Refused,       // the envelope or DATA was refused, or the file could not be read
   NotAccepted,   // the whole message went out but the end of data was not answered with 250
 };
-// Logs in and sends the pending file.
-SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& account);
+// Logs in and sends the pending file. onAccepted runs once the server answered the end of data
+// with 250, before QUIT: there the caller records the delivery.
+SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& account,
+                               const std::function<void()>& onAccepted = {});

@@ -99,6 +99,9 @@ constexpr std::array Catalogue{
     Entry{"FLGRVCUR", u8"Gravação curta demais, nada foi enviado."},
     // Not in the original catalogue: the server did not confirm the end of a message.
     Entry{"FLNAOCNF", u8"O servidor não confirmou o recebimento do folimo."},
+    // Not in the original catalogue: the server took the folimo but its file keeps the pending
+    // name (a rename that failed); it will not be sent again.
+    Entry{"FLNMARCA", u8"O folimo foi enviado, mas não consegui marcar o arquivo como enviado."},
     Entry{"FLAGRTXT", u8"Deseja agregar uma anotação escrita? "},
     Entry{"FLDIGTXT", u8"Digite o texto a enviar"},
     Entry{"FLFIMESC", u8"Ao final tecle ESC"},

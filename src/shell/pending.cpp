@@ -5,16 +5,27 @@
 #include "shell/send.h"
 #include "shell/settings.h"
 #include "store/message_dir.h"
+#include "store/sent_journal.h"
 
 int SendPendingMessages() {
   int sent = 0;
   for (const std::string& name : ListFiles("*." + std::string(PendingExtension))) {
     // Only normal files: no folders, no hidden files.
     if (name.starts_with('.') || !FileExists(name)) continue;
-    const SmtpSendResult result = SendMessageFile(name, AccountSettings());
+    const std::string sentName = name + "." + std::string(SentExtension);
+    // Accepted before, but its file could not be marked then: only the mark is tried again.
+    if (SentJournalHolds(name)) {
+      const SentMark mark = SentJournalMarkSent(name, sentName);
+      SaySentMark(mark);
+      sent += mark == SentMark::Marked;
+      continue;
+    }
+    SentMark mark = SentMark::Marked;
+    const SmtpSendResult result =
+        SendMessageFile(name, AccountSettings(), [&] { mark = SentJournalMarkSent(name, sentName); });
     SaySendFailure(result);
     if (result != SmtpSendResult::Sent) continue;
-    RenameFile(name, name + "." + std::string(SentExtension));
+    SaySentMark(mark);
     ++sent;
   }
   return sent;

@@ -4,5 +4,7 @@
 
 // Sends each pending file in the order the directory lists them; a file the server accepted is
 // renamed to its whole name followed by ".ENV". A failure says only what the sending says, and
-// the file stays pending for the next retry. Returns how many files were sent.
+// the file stays pending for the next retry. A file the server accepted before whose rename
+// failed (the journal of deliveries holds it) is not sent again: only its rename is tried, and
+// a rename that fails is said. Returns how many files were sent (or now marked).
 int SendPendingMessages();

@@ -9,6 +9,7 @@
 #include "shell/settings.h"
 #include "speech/speech.h"
 #include "store/message_dir.h"
+#include "store/sent_journal.h"
 #include "widgets/popup.h"
 
 void SaySendFailure(SmtpSendResult result) {
@@ -52,15 +53,20 @@ bool SendMessage(std::string_view noteFile, std::string_view soundFile, std::str
     SayMessage("FLERRGRV", 1);
     return false;
   }
-  const SmtpSendResult result = SendMessageFile(pending, account);
+  SentMark mark = SentMark::Marked;
+  const SmtpSendResult result = SendMessageFile(pending, account, [&] {
+    std::string stem = pending.substr(0, pending.size() - PendingExtension.size() - 1);
+    mark = SentJournalMarkSent(pending, FreeFileStem(stem, {SentExtension}) + "." + std::string(SentExtension));
+  });
   SaySendFailure(result);
   const bool sent = result == SmtpSendResult::Sent;
+  if (sent) SaySentMark(mark);
   if (!sent) WaitForEnter(1);
   RemoveFile(noteFile);
   RemoveFile(soundFile);
-  if (sent) {
-    std::string stem = pending.substr(0, pending.size() - PendingExtension.size() - 1);
-    RenameFile(pending, FreeFileStem(stem, {SentExtension}) + "." + std::string(SentExtension));
-  }
   return sent;
+}
+
+void SaySentMark(SentMark mark) {
+  if (mark != SentMark::Marked) SayMessage("FLNMARCA", 1);
 }

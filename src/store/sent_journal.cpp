@@ -1,0 +1,102 @@
+#include "store/sent_journal.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/crash_point.h"
+#include "platform/digest.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr std::size_t MaxJournalBytes = 4 * 1024 * 1024;
+constexpr std::string_view DigestKey = "blake2b:";
+
+struct Record {
+  std::string key, file;
+};
+
+std::string line(const Record& record) { return record.key + "\t" + record.file + "\r\n"; }
+
+std::string journalFolder() {
+  const std::string appData =
+      RegistryLookup(true, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "AppData")
+          .value_or("");
+  return NativePath(appData + "\\Tecora");
+}
+
+std::string journalPath() { return journalFolder() + "/sent.journal"; }
+
+bool append(const Record& record) {
+  CreateNativeDirectories(journalFolder());
+  // A line that a crash cut short is ended first, so that it does not swallow this one.
+  std::string text;
+  FileReadContents(journalPath(), MaxJournalBytes, text);
+  const std::string_view lineEnd = text.empty() || text.ends_with('\n') ? "" : "\r\n";
+  return FileAppendSynced(journalPath(), std::string(lineEnd) + line(record));
+}
+
+std::string keyOf(std::string_view pendingFile) {
+  const std::string digest = DigestOfFile(NativeReadPath(pendingFile));
+  return digest.empty() ? std::string() : std::string(DigestKey) + digest;
+}
+
+std::vector<Record> load() {
+  std::string text;
+  FileReadContents(journalPath(), MaxJournalBytes, text);
+  std::vector<Record> records;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();  // a line cut by a crash is still read
+    std::string_view line(text.data() + start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string_view::npos) {
+      records.push_back({std::string(line.substr(0, tab)), std::string(line.substr(tab + 1))});
+    }
+    start = end + 1;
+  }
+  return records;
+}
+
+bool holds(const std::vector<Record>& records, const std::string& key) {
+  for (const Record& record : records) {
+    if (record.key == key) return true;
+  }
+  return false;
+}
+
+// Keeps the records of files still under their pending names, except the one marked now.
+void forget(const std::string& key) {
+  std::string kept;
+  for (const Record& record : load()) {
+    if (record.key != key && FileExists(record.file)) kept += line(record);
+  }
+  if (kept.empty()) {
+    RemoveFile(journalPath());
+  } else {
+    FileReplaceContents(journalPath(), kept);
+  }
+}
+
+}  // namespace
+
+SentMark SentJournalMarkSent(std::string_view pendingFile, std::string_view sentFile) {
+  const std::string key = keyOf(pendingFile);
+  // The file as this program names it, with its folder: the record outlives the current folder.
+  const Record record{key, CurrentDirectory() + "/" + std::string(pendingFile)};
+  const bool recorded = !key.empty() && (holds(load(), key) || append(record));
+  if (recorded) CrashPoint("sent-unmarked");
+  if (!FileRenameSynced(NativePath(pendingFile), NativePath(sentFile))) {
+    return recorded ? SentMark::Unmarked : SentMark::Unrecorded;
+  }
+  if (recorded) forget(key);
+  return SentMark::Marked;
+}
+
+bool SentJournalHolds(std::string_view pendingFile) {
+  const std::string key = keyOf(pendingFile);
+  return !key.empty() && holds(load(), key);
+}
