@@ -97,6 +97,28 @@ TEST_F(PendingRetryTest, MessagesWaitForTheServerAndAreSentOnceWhenItIsBack) {
   EXPECT_EQ(deliveredCount(), 3);
 }
 
+TEST_F(PendingRetryTest, RegressionRenameThatFailsAfterTheServerAcceptedIsSaidAndNeverSendsTheMessageAgain) {
+  ASSERT_TRUE(startServer());
+  composePending("ana@example.test");
+  const std::string pending = messageFiles().at(0);
+  // A folder holds the sent name: the rename cannot be done, at this end or the next.
+  const std::filesystem::path taken = messageFolder() / (pending + ".ENV");
+  std::filesystem::create_directories(taken / "inside");
+  for (int end = 1; end <= 2; ++end) {
+    SCOPED_TRACE("end " + std::to_string(end));
+    runProgramEnd();
+    EXPECT_EQ(timesSaid("FLNMARCA"), 1);
+    EXPECT_EQ(deliveredCount(), 1);
+    EXPECT_EQ(filesEndingWith(".CPR"), 1);
+  }
+  std::filesystem::remove_all(taken);
+  runProgramEnd();
+  EXPECT_EQ(timesSaid("FLNMARCA"), 0);
+  EXPECT_EQ(deliveredCount(), 1);
+  EXPECT_EQ(messageFiles(), std::vector<std::string>{pending + ".ENV"});
+  EXPECT_FALSE(std::filesystem::exists(home / "config" / "Tecora" / "sent.journal"));
+}
+
 TEST_F(PendingRetryTest, ServerDroppingTheConnectionInTheMiddleOfTheDataKeepsTheMessagePending) {
   const std::vector<ScriptRule> dropsInData = {
       {"HELO", "250 ok\r\n"}, {"MAIL", "250 ok\r\n"}, {"RCPT", "250 ok\r\n"},
