@@ -212,6 +212,9 @@ std::string ComposeMessageFile(std::string_view noteFile, std::string_view sound
                copyBase64(soundFile, out);
   }
   complete = complete && FileDraftWrite(out, "--" + boundary + "--\r\n") && FileDraftCommit(out, native);
+  // A commit whose last step failed leaves the file in place, maybe not yet on the disk: it goes
+  // too, as the caller is told that nothing was written (the name was free).
+  if (!complete) RemoveFile(fileName);
   return complete ? fileName : std::string();
 }
 

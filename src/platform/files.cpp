@@ -73,8 +73,7 @@ bool FileDraftOpen(FileDraft& draft, const std::string& native) {
   draft.failed = draft.sealed = false;
   draft.writes = 0;
   draft.kind = kindOf(native);
-  draft.folder = folderOf(native);
-  std::string temporary = draft.folder + "/" + std::string(DraftPrefix) + "XXXXXX" + std::string(DraftSuffix);
+  std::string temporary = folderOf(native) + "/" + std::string(DraftPrefix) + "XXXXXX" + std::string(DraftSuffix);
   draft.descriptor = ::mkostemps(temporary.data(), static_cast<int>(DraftSuffix.size()), O_CLOEXEC);
   if (draft.descriptor < 0) return false;
   draft.temporary = std::move(temporary);
@@ -86,7 +85,7 @@ bool FileDraftWrite(FileDraft& draft, std::string_view bytes) {
   if (draft.failed) return false;
   draft.buffer += bytes;
   if (++draft.writes == 2) {
-    // The crash tests end the program here, with part of the file on the disk.
+    // Where the crash tests end the program in the middle of a file: with part of it on the disk.
     flush(draft);
     CrashPoint(draft.kind + "-write");
   }

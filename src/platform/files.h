@@ -22,7 +22,7 @@ struct FileDraft {
   bool sealed = false;
   int writes = 0;
   std::string kind;  // the final name's extension, in lower case: names the crash points
-  std::string folder, temporary, buffer;
+  std::string temporary, buffer;
 };
 
 // Starts a draft of the file native (only its folder and extension are used here). False when
@@ -35,15 +35,17 @@ bool FileDraftWrite(FileDraft& draft, std::string_view bytes);
 bool FileDraftSeal(FileDraft& draft);
 const std::string& FileDraftPath(const FileDraft& draft);
 // Seals the draft, moves it to native and syncs the folder. A file replaced keeps its
-// permissions; a new one gets 0644. False when anything failed: the temporary is gone then and
-// native is as it was.
+// permissions; a new one gets 0644. False when anything failed: the temporary is gone then, and
+// native is as it was unless only the sync of the folder failed (the new file is in place then,
+// maybe not yet on the disk).
 bool FileDraftCommit(FileDraft& draft, const std::string& native);
 void FileDraftDiscard(FileDraft& draft);
 
 // The whole content as one draft, committed to native.
 bool FileReplaceContents(const std::string& native, std::string_view content);
 
-// Renames a file and syncs the folder, so that the new name is on the disk when it returns.
+// Renames a file and syncs the folder, so that the new name is on the disk when it returns
+// true. False when the rename failed, or the sync after it.
 bool FileRenameSynced(const std::string& fromNative, const std::string& toNative);
 
 // Appends the bytes to the file (made 0600 when missing) and syncs it, and the folder when the

@@ -97,6 +97,8 @@ SentMark SentJournalMarkSent(std::string_view pendingFile, std::string_view sent
 }
 
 bool SentJournalHolds(std::string_view pendingFile) {
+  const std::vector<Record> records = load();
+  if (records.empty()) return false;  // the usual case: no file is read to its end for nothing
   const std::string key = keyOf(pendingFile);
-  return !key.empty() && holds(load(), key);
+  return !key.empty() && holds(records, key);
 }
