@@ -64,6 +64,7 @@ std::string findFont() {
   }
   if (match) FcPatternDestroy(match);
   FcPatternDestroy(pattern);
+  FcFini();
   return path;
 }
 
