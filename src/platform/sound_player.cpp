@@ -15,10 +15,11 @@ constexpr int BeepMilliseconds = 120;
 constexpr int BeepFrequency = 880;
 
 SDL_AudioDeviceID device = 0;
-// Shared with the audio callback; changed only under SDL_LockAudioDevice.
-std::vector<Sint16> loopSamples;
+// Shared with the audio callback; changed only under SDL_LockAudioDevice. The buffers are never
+// destroyed: a device still open at exit goes on calling the callback while statics are torn down.
+std::vector<Sint16>& loopSamples = *new std::vector<Sint16>;
 std::size_t loopPosition = 0;
-std::vector<Sint16> beepSamples;
+std::vector<Sint16>& beepSamples = *new std::vector<Sint16>;
 std::size_t beepPosition = 0;
 
 void fill(void*, Uint8* stream, int length) {
