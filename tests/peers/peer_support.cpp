@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "mail/channel.h"
 #include "platform/paths.h"
 #include "shell/settings.h"
 #include "support/test_authority.h"
@@ -167,9 +168,11 @@ void PeerTest::SetUp() {
   AccountSettings().popHost = "localhost";
   std::filesystem::create_directories(messageFolder());
   ASSERT_TRUE(ChangeDirectory("c:\\kalimu\\folimos"));
+  ASSERT_TRUE(NetStartup());
 }
 
 void PeerTest::TearDown() {
+  NetCleanup();
   std::filesystem::current_path(previous);
   FlowTest::TearDown();
 }

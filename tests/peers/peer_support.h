@@ -61,7 +61,8 @@ extern const std::string InjectedAcceptance;
 // at its ca.pem, so the program trusts exactly this authority.
 std::filesystem::path TestAuthority();
 
-// A flow-test home whose message directory is "c:\kalimu\folimos" (existing, current).
+// A flow-test home whose message directory is "c:\kalimu\folimos" (existing, current), with
+// the sockets service started as the program starts it, and cleaned up after the test.
 class PeerTest : public FlowTest {
  protected:
   void SetUp() override;

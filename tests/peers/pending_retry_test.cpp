@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "mail/channel.h"
 #include "mail/smtp.h"
 #include "peer_support.h"
 #include "platform/audio_out.h"
@@ -44,9 +45,11 @@ class PendingRetryTest : public PeerTest {
     if (started) WriteSetting("FOLIMO", "PORTASMTP", std::to_string(server.port()));
     return started;
   }
-  // A run of the program that ends at once: start, then the finish with its retry.
+  // A run of the program that ends at once: start, then the finish with its retry. The program
+  // starts the sockets service itself, so the fixture's is ended first.
   void runProgramEnd() {
     SpeechDone();
+    NetCleanup();
     ProgramStart();
     SpeechTraceStart();
     EXPECT_EQ(RunFlow([] { ProgramFinish(); }, 60), 0);
