@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <clocale>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -110,7 +111,11 @@ int onSamples(short* samples, int count, void*);
 bool initialise() {
   if (sampleRate > 0) return true;
   if (!loadLibrary()) return false;
+  // The library's start sets the process locale to one of its liking; the program keeps its own
+  // (the window system converts the window title in it).
+  const std::string locale = std::setlocale(LC_ALL, nullptr);
   int rate = espeak.espeak_Initialize(outputSynchronous, pieceMilliseconds, nullptr, optionDontExit);
+  std::setlocale(LC_ALL, locale.c_str());
   if (rate <= 0) return false;
   espeak.espeak_SetSynthCallback(onSamples);
   sampleRate = rate;

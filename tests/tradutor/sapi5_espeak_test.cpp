@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +61,18 @@ TEST_F(Sapi5Test, VoiceNumbersCountBrazilianPortugueseFirstAndBadOnesGiveVoiceOn
     EXPECT_EQ(Sapi5WordsPerMinute(), c.expectedWordsPerMinute) << c.voice << " " << c.rate;
     Sapi5Finish();
   }
+}
+
+// The library's start sets a locale of its own; the window system would then convert the
+// window's title differently and tools could no longer find the window by its name. The library
+// starts once per process, and each test runs in a process of its own.
+TEST_F(Sapi5Test, TheStartLeavesTheProcessLocaleAsItWasAndAccentsAreStillSpoken) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_TRUE(Sapi5Start(1, 0, 0, ""));
+  EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
+  Sapi5Speak("\xc9 a\xe7\xe3o do cora\xe7\xe3o.");
+  ASSERT_TRUE(waitUntilSilent());
+  EXPECT_GT(SampleStreamPlayedCount(), 22050u / 2);
 }
 
 TEST_F(Sapi5Test, SpeechIsPlayedThroughItsOwnStreamAndBusyLastsUntilTheEnd) {
