@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "console/braille.h"
 #include "console/keyboard.h"
@@ -41,6 +42,7 @@ bool focused = false;
 bool caretShown = false;
 int caretColumn = 0, caretRow = 0;  // absolute cell under the caret while it is shown
 ConsoleExitHook exitHook = nullptr;
+ConsoleEndRoutine endRoutine = nullptr;
 
 int windowWidth() { return textWindow.right - textWindow.left + 1; }
 int windowHeight() { return textWindow.bottom - textWindow.top + 1; }
@@ -374,9 +376,13 @@ void ConsoleShowCaret(bool shown) {
 void ConsoleSetFocused(bool isFocused) { focused = isFocused; }
 
 void ConsoleClose() {
+  // Taken before it runs: an end asked for again while it pumps the window's messages exits.
+  if (ConsoleEndRoutine routine = std::exchange(endRoutine, nullptr)) routine();
   closeWindow();
   if (exitHook != nullptr) exitHook(0);
   std::exit(0);
 }
 
 void ConsoleSetExitHook(ConsoleExitHook hook) { exitHook = hook; }
+
+void ConsoleSetEndRoutine(ConsoleEndRoutine routine) { endRoutine = routine; }

@@ -89,10 +89,18 @@ int ConsoleCellHeight();
 void ConsoleShowCaret(bool shown);
 void ConsoleSetFocused(bool focused);
 
-// Ends the program: discards queued keys, destroys the window and exits the process with
-// status 0. A program that ends otherwise leaves its window to go with the process: the exit
-// touches no display (after a lost display connection the library exits through it).
+// Ends the program: runs the end routine (below), discards queued keys, destroys the window and
+// exits the process with status 0. A program that ends otherwise leaves its window to go with the
+// process: the exit touches no display (after a lost display connection the library exits
+// through it).
 [[noreturn]] void ConsoleClose();
+
+// The routine that ConsoleClose runs first, once, while the window and its message pump still
+// work, whichever way the program ends (the goodbye, Ctrl+Break, the window's close button):
+// the layers above release there what must not outlive the program, such as a speech engine's
+// threads. nullptr sets none.
+using ConsoleEndRoutine = void (*)();
+void ConsoleSetEndRoutine(ConsoleEndRoutine routine);
 
 // For tests only. With a hook installed, ConsoleClose destroys the window as always and then
 // calls the hook with the exit status instead of ending the process; the hook must not return

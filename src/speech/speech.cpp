@@ -93,6 +93,16 @@ void waitWhileBusy() {
   while (SpeechBusy()) ConsoleWaitMessage();
 }
 
+// Also the console's end routine while the speech is started: however the program ends, what
+// still sounds stops and the engine is finished (its threads must not outlive the program).
+void speechShutDown() {
+  ConsoleSetEndRoutine(nullptr);
+  SpeechStop();
+  if (engineStarted) EngineFinish();
+  engineStarted = false;
+  DiphoneClose();
+}
+
 // The engine that "SAPI" of "TRADUTOR" asks for, with the numbers of "SERVFALA" (0 when absent).
 void startEngine() {
   auto setting = [](const char* key) { return SuiteIniReadNumber("SERVFALA", key).value_or(0); };
@@ -299,14 +309,12 @@ void SpeechInit(int requestedRate, std::string_view programSoundFolder) {
   readRateSettings();
   engineStarted = false;
   if (switchedOn(SuiteIniRead("TRADUTOR", "SAPI"))) startEngine();
+  ConsoleSetEndRoutine(speechShutDown);
 }
 
 void SpeechDone() {
   waitWhileBusy();
-  SpeechStop();
-  if (engineStarted) EngineFinish();
-  engineStarted = false;
-  DiphoneClose();
+  speechShutDown();
 }
 
 void SpeakText(std::string_view text) {

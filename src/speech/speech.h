@@ -10,8 +10,10 @@
 #include <vector>
 
 // Start-up and settings. rate <= 0 takes "VELOCIDADE" of the settings; soundFolder is the
-// program's own folder of recordings named after catalogue keys.
+// program's own folder of recordings named after catalogue keys. Until SpeechDone, the end of the
+// program (ConsoleClose) stops what still sounds and finishes the engine, without waiting.
 void SpeechInit(int rate, std::string_view soundFolder);
+// Waits until the speech is over, then stops it and finishes the engine and the diphone voice.
 void SpeechDone();
 
 // Speaking and writing.

@@ -16,6 +16,7 @@
 #include "platform/sample_stream.h"
 #include "shell/program.h"
 #include "speech/speech.h"
+#include "support/flow.h"
 #include "support/voice_fixture.h"
 #include "tradutor/engine.h"
 
@@ -112,6 +113,29 @@ TEST_F(EngineBranchTest, AKeyWhileTheEngineSpeaksStopsItAndTheNextTextIsNotSaid)
   key.join();
   EXPECT_EQ(EngineNullCalls(), (Calls{"start 1 0 0 ", "speak primeiro", "stop"}));
   EXPECT_TRUE(ConsoleKeyPressed()) << "the key stays queued for the caller";
+}
+
+// The window closed while the engine speaks: the program ends with the engine stopped and
+// finished (a finished espeak-ng has no thread left to outlive the process), without waiting for
+// the speech, and once only.
+TEST_F(EngineBranchTest, TheWindowClosedWhileTheEngineSpeaksStopsAndFinishesItOnce) {
+  restart("S", "1", "0", "0", "5");
+  const int status = RunFlow([] {
+    ConsoleOpen();
+    SpeakText("primeiro");
+    EngineNullScript(1000000, false);  // speaks until stopped
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    SDL_PushEvent(&close);
+    SpeakText("segundo");  // the wait for the first text sees the request
+  });
+  EXPECT_EQ(status, 0);
+  const Calls ended{"start 1 0 0 ", "speak primeiro", "stop", "finish"};
+  EXPECT_EQ(EngineNullCalls(), ended);
+  EXPECT_FALSE(SpeechEngineStarted());
+  EngineNullScript(0, false);  // an engine left speaking would keep the front-end's end waiting
+  SpeechDone();
+  EXPECT_EQ(EngineNullCalls(), ended);
 }
 
 // The real engine: the program's greeting goes to espeak-ng, and a key silences it.
