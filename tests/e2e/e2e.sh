@@ -107,6 +107,31 @@ e2e_wait_window() {
   e2e_fail "no window titled \"$1\" within 10 s"
 }
 
+# Waits (30 s at most) until the program waits for a key with everything said, so that no key
+# typed next is dropped by a prompt still being made: over 0.6 s its main thread stays blocked in
+# the event wait without a time limit (poll with timeout -1) and never wakes. Speaking, the
+# program waits with a time limit or is woken by the voice.
+e2e_wait_rest() {
+  task=/proc/$E2E_PID/task/$E2E_PID
+  e2e_main_waits() {
+    set -- $(cat "$task/syscall" 2>/dev/null)
+    [ "${1:-}" = 7 ] && case "${4:-}" in *ffffffff) true ;; *) false ;; esac
+  }
+  e2e_main_wakes() { awk '/ctxt_switches/ { n += $2 } END { print n }' "$task/status" 2>/dev/null; }
+  end=$(( $(date +%s) + 30 ))
+  while [ "$(date +%s)" -lt "$end" ]; do
+    kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended while it was to wait for a key"
+    woke=$(e2e_main_wakes)
+    if e2e_main_waits; then
+      sleep 0.6
+      e2e_main_waits && [ "$(e2e_main_wakes)" = "$woke" ] && return 0
+    else
+      sleep 0.1
+    fi
+  done
+  e2e_fail "the program did not wait for a key within 30 s"
+}
+
 e2e_title() { xdotool getwindowname "$E2E_WINDOW"; }
 
 e2e_expect_title() {
