@@ -35,6 +35,9 @@ constexpr int slowestWordsPerMinute = 80;
 constexpr int fastestWordsPerMinute = 450;
 constexpr double normalPitchHertz = 120;
 constexpr int serviceScale = 100;
+// A blank takes the service milliseconds; this is for a machine under load.
+constexpr auto startProbeBound = std::chrono::seconds(10);
+constexpr unsigned startProbePollMilliseconds = 20;
 
 bool started = false;
 int rateSetting = 0;
@@ -70,10 +73,11 @@ void raiseTo(std::atomic<std::size_t>& mark, std::size_t value) {
 }
 
 std::atomic<SpeechServiceNotify> reportObserver{nullptr};
+std::atomic<bool> probing{false};  // the start's blank is being said: its reports are our own
 
 // Runs on the service library's thread.
 void onEvent(std::size_t message, SpeechServiceEvent event) {
-  if (SpeechServiceNotify observe = reportObserver.load()) observe(message, event);
+  if (SpeechServiceNotify observe = reportObserver.load(); observe != nullptr && !probing) observe(message, event);
   raiseTo(lastBegun, message);
   if (event != SpeechServiceEvent::Begin) raiseTo(lastEnded, message);
   ConsolePostWakeup(WakeEngineSpeaking);
@@ -87,6 +91,21 @@ void forgetOurMessages() {
 
 bool waiting(bool queuedOnly) {
   return lastSent.load() > (queuedOnly ? lastBegun.load() : lastEnded.load());
+}
+
+// A service whose sound output cannot be opened takes texts, may report that one began, and
+// never ends any: speaking through it every prompt would wait for ever. The start has it say a
+// blank and does not use it when the blank is not over in time.
+bool serviceSpeaks() {
+  probing = true;
+  const std::size_t message = SpeechServiceSay(" ");
+  raiseTo(lastSent, message);
+  const auto end = std::chrono::steady_clock::now() + startProbeBound;
+  while (message != 0 && waiting(false) && std::chrono::steady_clock::now() < end)
+    ConsoleDelay(startProbePollMilliseconds);
+  const bool spoken = message != 0 && !waiting(false);
+  probing = false;
+  return spoken;
 }
 
 void applyChosenVoice() {
@@ -164,6 +183,10 @@ bool Sapi4Start(int voice, int rate, int pitch, const std::string& outputFile) {
   pitchSetting = pitch;
   lastSent = lastBegun = lastEnded = 0;
   applySettings();
+  if (!serviceSpeaks()) {
+    SpeechServiceClose();
+    return false;
+  }
   if (voice > 1) listingThread = std::thread(chooseListedVoice, voice, choice);
   started = true;
   return true;

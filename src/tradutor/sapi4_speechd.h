@@ -13,7 +13,9 @@
 
 #include "platform/speech_service.h"
 
-// False when a file name is given (the service cannot speak into one) or no service answers.
+// False when a file name is given (the service cannot speak into one), no service answers or
+// the service does not say a blank within 10 s (its sound output cannot be opened, say); the
+// wait keeps the window's messages flowing.
 // A voice number from 2 on is chosen once the service has listed its voices, which takes it
 // seconds: until then the Brazilian Portuguese voice speaks.
 bool Sapi4Start(int voice, int rate, int pitch, const std::string& outputFile);
@@ -40,6 +42,6 @@ std::string Sapi4Text(const std::string& text);
 std::string Sapi4VoiceName();
 int Sapi4ServiceRate(int wordsPerMinute);
 int Sapi4ServicePitch(int hertz);
-// For tests: called on the service's thread with each report on one of our messages, before the
-// state that Sapi4Busy answers from takes it in; nullptr removes it.
+// For tests: called on the service's thread with each report on one of the messages handed to
+// Sapi4Speak, before the state that Sapi4Busy answers from takes it in; nullptr removes it.
 void Sapi4SetReportObserver(SpeechServiceNotify observer);

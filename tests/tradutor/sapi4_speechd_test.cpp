@@ -79,14 +79,15 @@ class Sapi4Test : public FlowTest {
     FlowTest::TearDown();
   }
 
-  // The daemon, with the user's defaults set to rate 30 and pitch -20.
-  void startService() {
+  // The daemon, with the user's defaults set to rate 30 and pitch -20, playing on the ALSA
+  // device named.
+  void startService(const std::string& device = "null") {
     std::filesystem::create_directories(folder + "/modules");
     std::filesystem::copy_file("/etc/speech-dispatcher/modules/espeak-ng.conf",
                                folder + "/modules/espeak-ng.conf");
     std::ofstream(folder + "/speechd.conf")
         << "LogLevel 2\nLogDir \"" << folder << "\"\n"
-        << "AudioOutputMethod \"alsa\"\nAudioALSADevice \"null\"\n"
+        << "AudioOutputMethod \"alsa\"\nAudioALSADevice \"" << device << "\"\n"
         << "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\nDefaultModule espeak-ng\n"
         << "DefaultLanguage \"pt-BR\"\nDefaultRate 30\nDefaultPitch -20\n";
     daemon = ProcessStart("speech-dispatcher", {"-s", "-t", "0", "-C", folder, "-S", folder + "/socket",
@@ -242,6 +243,18 @@ TEST_F(Sapi4Test, NoServiceFailsTheStartWithoutHanging) {
   EXPECT_FALSE(Sapi4Start(1, 0, 0, ""));
   EXPECT_LT(Clock::now() - begun, 10s);
   EXPECT_FALSE(Sapi4Busy(false));
+}
+
+// Such a service takes texts and never reports the end of one: speaking through it, the program
+// would wait for ever at every prompt and at its goodbye.
+TEST_F(Sapi4Test, AServiceWhoseSoundCannotBeOpenedFailsTheStartInsteadOfNeverEndingAText) {
+  startService("no-such-device");
+  Clock::time_point begun = Clock::now();
+  EXPECT_FALSE(Sapi4Start(1, 0, 0, ""));
+  EXPECT_LT(Clock::now() - begun, 30s);
+  EXPECT_FALSE(SpeechServiceConnected());
+  EXPECT_FALSE(Sapi4Busy(false));
+  stopService(SIGKILL);  // it no longer answers a request to end
 }
 
 TEST_F(Sapi4Test, AServiceThatDiesMidSentenceLeavesUsSilentWithoutHanging) {
