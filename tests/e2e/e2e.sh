@@ -92,9 +92,10 @@ e2e_start_program() {
   e2e_wait_window "Folimo Kel Desconhecido"
 }
 
-# Waits (10 s at most) for a window whose title contains the text, and gives it the focus.
+# Waits (the seconds given, 10 by default) for a window whose title contains the text, and gives
+# it the focus.
 e2e_wait_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq $(( ${2:-10} * 10 ))); do
     E2E_WINDOW=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
     if [ -n "$E2E_WINDOW" ]; then
       xdotool windowfocus --sync "$E2E_WINDOW" 2>/dev/null || xdotool windowfocus "$E2E_WINDOW"
@@ -104,7 +105,7 @@ e2e_wait_window() {
     kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended before its window \"$1\" showed"
     sleep 0.1
   done
-  e2e_fail "no window titled \"$1\" within 10 s"
+  e2e_fail "no window titled \"$1\" within ${2:-10} s"
 }
 
 # Waits (30 s at most) until the program waits for a key with everything said, so that no key

@@ -4,8 +4,10 @@
 # test's own with a private configuration and socket, sound to ALSA's null device). With Esc and
 # S the program says goodbye, keeps its two-second pause and ends with status 0; asked to close
 # (SIGTERM, which the window system turns into the same request as the close button) it ends
-# with status 0 too. The window is found by its title throughout: the engine's start leaves the
-# process locale as it was. Prints the time from the confirming key to the end for each kind.
+# with status 0 too. A service whose sound device cannot be opened never ends a text: the
+# program then speaks with its own voice and ends the same way. The window is found by its title
+# throughout: the engine's start leaves the process locale as it was. Prints the time from the
+# confirming key (or the request) to the end for each case.
 . "$(dirname "$0")/e2e.sh"
 program=$1
 
@@ -18,8 +20,8 @@ stop_service() {
 }
 trap 'stop_service; e2e_cleanup' EXIT
 
-# A daemon for this run only, with the configuration the engine's own tests use. The socket path
-# must be short: the scratch home is too deep for one.
+# A daemon for this run only, with the configuration the engine's own tests use, playing on the
+# ALSA device named. The socket path must be short: the scratch home is too deep for one.
 start_service() {
   SPEECHD_DIR=$(mktemp -d /tmp/folimo-speechd-XXXXXX)
   mkdir "$SPEECHD_DIR/modules"
@@ -28,7 +30,7 @@ start_service() {
 LogLevel 2
 LogDir "$SPEECHD_DIR"
 AudioOutputMethod "alsa"
-AudioALSADevice "null"
+AudioALSADevice "$1"
 AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
 DefaultModule espeak-ng
 DefaultLanguage "pt-BR"
@@ -48,15 +50,16 @@ CONF
 now() { date +%s.%N; }
 
 e2e_start_x
-# kind, how the program is ended
-while read -r kind ending; do
+# kind, the service's sound device, how the program is ended
+while read -r kind device ending; do
   e2e_home
   mkdir -p "$XDG_CONFIG_HOME/Tecora"
   printf '[TRADUTOR]\r\nSAPI=S\r\n[SERVFALA]\r\nTIPOSAPI=%s\r\n' "$kind" > "$XDG_CONFIG_HOME/Tecora/Tecora.ini"
-  [ "$kind" = 4 ] && start_service
+  [ "$kind" = 4 ] && start_service "$device"
   "$program" </dev/null 2>"$E2E_HOME/errors" &
   E2E_PID=$!
-  e2e_wait_window "Folimo Kel Desconhecido"
+  # The start gives a service 10 s to say a blank before it speaks with its own voice.
+  e2e_wait_window "Folimo Kel Desconhecido" 30
   e2e_wait_rest
   if [ "$ending" = confirm ]; then
     e2e_keys Escape
@@ -68,18 +71,19 @@ while read -r kind ending; do
     kill -TERM "$E2E_PID"
   fi
   e2e_expect_exit 0 60
-  taken=$(echo "$(now) $start" | awk '{ printf "%.1f", $1 - $2 }')
-  [ ! -s "$E2E_HOME/errors" ] || e2e_fail "kind $kind, $ending: the program wrote: $(cat "$E2E_HOME/errors")"
+  taken=$(echo "$(now) $start" | awk '{ print $1 - $2 }')
+  [ ! -s "$E2E_HOME/errors" ] || e2e_fail "kind $kind ($device), $ending: the program wrote: $(cat "$E2E_HOME/errors")"
   if [ "$ending" = confirm ]; then
     awk -v t="$taken" 'BEGIN { exit !(t >= 2) }' ||
-      e2e_fail "kind $kind ended $taken s after S, before the goodbye's two-second pause was over"
+      e2e_fail "kind $kind ($device) ended $(printf '%.1f' "$taken") s after S, before the goodbye's two-second pause was over"
   fi
-  echo "kind $kind, $ending: exit status 0, $taken s after the key"
+  echo "kind $kind ($device), $ending: exit status 0, $(printf '%.1f' "$taken") s after the key or request"
   stop_service
 done <<TABLE
-5 confirm
-4 confirm
-5 close
-4 close
+5 - confirm
+4 null confirm
+4 no-such-device confirm
+5 - close
+4 null close
 TABLE
 echo "ok"
