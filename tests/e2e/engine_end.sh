@@ -50,11 +50,13 @@ CONF
 now() { date +%s.%N; }
 
 e2e_start_x
-# kind, the service's sound device, how the program is ended
-while read -r kind device ending; do
+# kind, voice number, the service's sound device, how the program is ended; a voice from 2 on
+# has the speech service's voices listed on a thread of the engine's own
+while read -r kind voice device ending; do
   e2e_home
   mkdir -p "$XDG_CONFIG_HOME/Tecora"
-  printf '[TRADUTOR]\r\nSAPI=S\r\n[SERVFALA]\r\nTIPOSAPI=%s\r\n' "$kind" > "$XDG_CONFIG_HOME/Tecora/Tecora.ini"
+  printf '[TRADUTOR]\r\nSAPI=S\r\n[SERVFALA]\r\nTIPOSAPI=%s\r\nVOZ=%s\r\n' "$kind" "$voice" \
+    > "$XDG_CONFIG_HOME/Tecora/Tecora.ini"
   [ "$kind" = 4 ] && start_service "$device"
   "$program" </dev/null 2>"$E2E_HOME/errors" &
   E2E_PID=$!
@@ -72,18 +74,19 @@ while read -r kind device ending; do
   fi
   e2e_expect_exit 0 60
   taken=$(echo "$(now) $start" | awk '{ print $1 - $2 }')
-  [ ! -s "$E2E_HOME/errors" ] || e2e_fail "kind $kind ($device), $ending: the program wrote: $(cat "$E2E_HOME/errors")"
+  [ ! -s "$E2E_HOME/errors" ] || e2e_fail "kind $kind voice $voice ($device), $ending: the program wrote: $(cat "$E2E_HOME/errors")"
   if [ "$ending" = confirm ]; then
     awk -v t="$taken" 'BEGIN { exit !(t >= 2) }' ||
-      e2e_fail "kind $kind ($device) ended $(printf '%.1f' "$taken") s after S, before the goodbye's two-second pause was over"
+      e2e_fail "kind $kind voice $voice ($device) ended $(printf '%.1f' "$taken") s after S, before the goodbye's two-second pause was over"
   fi
-  echo "kind $kind ($device), $ending: exit status 0, $(printf '%.1f' "$taken") s after the key or request"
+  echo "kind $kind voice $voice ($device), $ending: exit status 0, $(printf '%.1f' "$taken") s after the key or request"
   stop_service
 done <<TABLE
-5 - confirm
-4 null confirm
-4 no-such-device confirm
-5 - close
-4 null close
+5 1 - confirm
+4 1 null confirm
+4 3 null confirm
+4 1 no-such-device confirm
+5 1 - close
+4 3 null close
 TABLE
 echo "ok"
