@@ -73,7 +73,7 @@ void raiseTo(std::atomic<std::size_t>& mark, std::size_t value) {
 }
 
 std::atomic<SpeechServiceNotify> reportObserver{nullptr};
-std::atomic<bool> probing{false};  // the start's blank is being said: its reports are our own
+std::atomic<bool> probing{false};  // the start's blank is being said: its reports are not the observer's
 
 // Runs on the service library's thread.
 void onEvent(std::size_t message, SpeechServiceEvent event) {
