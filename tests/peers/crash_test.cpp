@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "mail/channel.h"
 #include "mail/pop3.h"
 #include "mail/smtp.h"
 #include "peer_support.h"
@@ -100,8 +101,10 @@ class CrashTest : public PeerTest {
     bool sent = false;
     return RunFlow([&] { sent = SendMessage(note, "", "Ana <ana@example.test>"); }, 120) == FlowReturned && sent;
   }
+  // The program starts the sockets service itself, so the fixture's is ended first.
   static bool programEnd() {
     AudioOutUseInstant(true);
+    NetCleanup();
     ProgramStart();
     return RunFlow([] { ProgramFinish(); }, 120) == 0;
   }
