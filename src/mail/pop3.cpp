@@ -1,8 +1,6 @@
 #include "mail/pop3.h"
 
-#include <filesystem>
 #include <functional>
-#include <fstream>
 
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
@@ -10,11 +8,11 @@
 #include "mail/base64.h"
 #include "mail/channel.h"
 #include "mail/trace.h"
-#include "platform/files.h"
+#include "platform/crash_point.h"
 #include "platform/ini.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 #include "store/message_dir.h"
+#include "store/received_mail.h"
 
 namespace {
 
@@ -60,45 +58,21 @@ bool readHeaders(bool& own, std::string& subject) {
   return false;
 }
 
-bool sameContent(const std::string& nativeA, const std::string& nativeB) {
-  std::error_code error;
-  if (std::filesystem::file_size(nativeA, error) != std::filesystem::file_size(nativeB, error) ||
-      error) {
-    return false;
-  }
-  std::ifstream a(nativeA, std::ios::binary), b(nativeB, std::ios::binary);
-  return std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b));
-}
-
-// Where a retrieved message goes: the file of the same name that already holds exactly these
-// bytes (a message fetched again because its deletion failed), else the first free name.
-std::string storedName(const std::string& stem, const std::string& received) {
-  for (int number = 1;; ++number) {
-    std::string candidate = stem + (number > 1 ? " (" + std::to_string(number) + ")" : "");
-    std::string unread = candidate + "." + std::string(UnreadExtension);
-    std::string read = candidate + "." + std::string(ReadExtension);
-    bool unreadTaken = FileExists(unread), readTaken = FileExists(read);
-    if (readTaken && sameContent(NativePath(read), received)) return read;
-    if (unreadTaken && sameContent(NativePath(unread), received)) return unread;
-    if (!unreadTaken && !readTaken) return unread;
-  }
-}
-
-// Copies the retrieved message (after a positive RETR) into the message directory. The lines
-// go to a draft, which takes its name (synced to the disk) only once the final "." has arrived:
-// a retrieval that breaks off, or a program killed in the middle, leaves no part of a message.
-// The server's added leading periods are removed, so the file holds the message as it was sent.
-bool retrieve(const std::string& stem) {
-  FileDraft draft;
-  bool complete = false, written = FileDraftOpen(draft, NativePath(stem + "." + std::string(UnreadExtension)));
+// Stores the retrieved message (after a positive RETR) in the message directory, unless the
+// folder holds it already (a message fetched again after a crash or a failed DELE, or a second
+// copy of one message). The server's added leading periods are removed, so the file holds the
+// message as it was sent; a retrieval that breaks off leaves no part of it.
+ReceivedStore retrieve(ReceivedIndex& index, const std::string& stem) {
+  IncomingMessage message;
+  bool complete = false, written = ReceivedMailBegin(message, stem);
   std::string line;
   while (!complete && readLine(line)) {
     complete = line == ".";
     if (!complete && line.starts_with('.')) line.erase(0, 1);
-    written = written && FileDraftWrite(draft, line + "\r\n");
+    written = written && ReceivedMailAddLine(message, line);
   }
-  return complete && written && FileDraftSeal(draft) &&
-         FileDraftCommit(draft, NativePath(storedName(stem, FileDraftPath(draft))));
+  std::string name;
+  return complete && written ? ReceivedMailStore(index, message, name) : ReceivedStore::Failed;
 }
 
 long messageCount() {
@@ -156,6 +130,7 @@ bool PopLogin(const Account& settings) {
 }
 
 void PopQuit() {
+  CrashPoint("pop-quit");
   PopCommand("QUIT");
   NetConversationEnd(session);
 }
@@ -175,6 +150,7 @@ void ScanMailbox(const std::function<void()>& messageStored) {
   if (!PopCommand("STAT")) return;
   long count = messageCount();
   ConsoleWriteLn(std::to_string(count));
+  ReceivedIndex index;
   for (long n = count > ScanWindow - 1 ? count - (ScanWindow - 1) : 1; n <= count; ++n) {
     if (ConsoleKeyPressed()) return;
     if (!PopCommand("TOP " + std::to_string(n) + " 0")) return;
@@ -186,8 +162,10 @@ void ScanMailbox(const std::function<void()>& messageStored) {
       if (statusLine.empty()) return;  // the connection is gone, not just this message
       continue;
     }
-    if (!retrieve(ReceivedFileName(subject))) return;
+    const ReceivedStore stored = retrieve(index, ReceivedFileName(subject));
+    if (stored == ReceivedStore::Failed) return;
+    CrashPoint("rec-stored");
     if (!PopCommand("DELE " + std::to_string(n))) return;
-    messageStored();
+    if (stored == ReceivedStore::Stored) messageStored();
   }
 }

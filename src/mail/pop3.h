@@ -1,8 +1,9 @@
 #pragma once
 // The POP3 protocol as the mailbox monitor uses it: one connection at a time, status lines
 // read and traced, and a scan that fetches every message this program wrote (header
-// "X-Mailer: Folimo") into the current directory as an unread file (.REC), deleting it on the
-// server. Other mail is never touched. Nothing here speaks: refusals go to the refusal slot.
+// "X-Mailer: Folimo") into the current directory as an unread file (.REC), stored once and on
+// the disk before it is deleted on the server (store/received_mail.h). Other mail is never
+// touched. Nothing here speaks: refusals go to the refusal slot.
 
 #include <functional>
 #include <string>
@@ -30,5 +31,6 @@ void PopHangUp();                         // close without a word (after a faile
 // its first 10 characters ("Folimo de "), "/" as "-", ":" as ".", made safe as a file name.
 std::string ReceivedFileName(std::string_view subject);
 // One pass over the last 31 messages of the mailbox into the current directory; stops early at
-// a waiting key. messageStored runs after each message is stored and deleted on the server.
+// a waiting key. messageStored runs after each message is stored and deleted on the server; a
+// message the folder held already is only deleted.
 void ScanMailbox(const std::function<void()>& messageStored);

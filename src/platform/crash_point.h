@@ -6,7 +6,9 @@
 // Points: "<ext>-write" in the middle of writing a file whose name ends in .<ext> ("cpr-write",
 // "rec-write"), "<ext>-rename" with the file whole and synced but not yet renamed into place,
 // "<ext>-placed" right after that rename, before the folder is synced; "sent-unmarked" once the
-// server accepted a message and the delivery is recorded, before the file is marked sent.
+// server accepted a message and the delivery is recorded, before the file is marked sent;
+// "rec-stored" once a fetched message is stored (or found stored) and on the disk, before its
+// DELE; "pop-quit" before the QUIT that ends a mailbox pass (the DELEs take effect only then).
 
 #include <string_view>
 

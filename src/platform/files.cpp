@@ -168,6 +168,8 @@ void FileRemoveLeftDrafts(const std::string& folderNative) {
   ::closedir(dir);
 }
 
+bool FileSyncFolder(const std::string& folderNative) { return syncFolder(folderNative); }
+
 void FileSetStepObserver(FileStepObserver observer) { stepObserver = observer; }
 
 FileReadResult FileReadContents(const std::string& native, std::size_t maxBytes, std::string& content) {

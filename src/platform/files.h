@@ -48,6 +48,9 @@ bool FileReplaceContents(const std::string& native, std::string_view content);
 // true. False when the rename failed, or the sync after it.
 bool FileRenameSynced(const std::string& fromNative, const std::string& toNative);
 
+// Syncs the folder (a native path): the names of its files are on the disk when it returns true.
+bool FileSyncFolder(const std::string& folderNative);
+
 // Appends the bytes to the file (made 0600 when missing) and syncs it, and the folder when the
 // file is new: on the disk when it returns true.
 bool FileAppendSynced(const std::string& native, std::string_view bytes);

@@ -197,7 +197,8 @@ TEST_F(ScriptedPopTest, StrangeSubjectsAndRepliesStayInsideTheMessageDirectory) 
   ASSERT_TRUE(start({{"STAT", "+OK 2 500\r\n"},
                      {"TOP 1 0", hostile},
                      {"TOP 2 0", invalidWord},
-                     {"RETR", "+OK\r\nX-Mailer: Folimo v.1.0\r\n\r\nx\r\n.\r\n"},
+                     {"RETR 1", "+OK\r\nX-Mailer: Folimo v.1.0\r\n\r\nx\r\n.\r\n"},
+                     {"RETR 2", "+OK\r\nX-Mailer: Folimo v.1.0\r\n\r\ny\r\n.\r\n"},
                      {"DELE", "+OK\r\n"}}));
   onePass();
   std::vector<std::string> stored = messageFiles();

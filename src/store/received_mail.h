@@ -1,0 +1,50 @@
+#pragma once
+// Mail that arrives is stored once, and on the disk before anyone deletes it where it came
+// from. A message goes to the current directory (the message directory) as an unread file
+// (.REC) under the first free name of its stem (no .REC and no .LID of that name), written
+// whole or not at all, file and folder synced. A message that the folder already holds as a
+// received file (.REC or .LID) is not stored again: the same message is one with the same
+// Message-ID (message_id.h), or, when it has none, one with the same bytes. Every way mail
+// arrives stores through here.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/files.h"
+#include "store/message_id.h"
+
+// What the rule knows of the received files of the folder: made at the first message stored
+// with it (the header of each file read once, the sizes from the listing) and kept up to date
+// with what is stored through it. One per pass over a mailbox: files that appear otherwise in
+// the meantime are seen by the next one.
+struct ReceivedIndex {
+  bool built = false;
+  std::unordered_map<std::string, std::string> byId;           // Message-ID -> file name
+  std::unordered_multimap<std::uint64_t, std::string> bySize;  // size in bytes -> file name
+};
+
+// A message being received: its lines go to a draft in the current directory.
+struct IncomingMessage {
+  FileDraft draft;
+  MessageIdReader id;
+  std::uint64_t size = 0;
+  std::string stem;
+};
+
+// Starts a message that will be stored under stem (a name made safe by the caller, without
+// extension). False when no draft can be made.
+bool ReceivedMailBegin(IncomingMessage& message, std::string_view stem);
+// Adds one line of the message (written with CR LF, as the file keeps it). False once anything
+// failed.
+bool ReceivedMailAddLine(IncomingMessage& message, std::string_view line);
+
+enum class ReceivedStore {
+  Stored,       // now a new .REC file, on the disk
+  AlreadyHeld,  // the folder holds it already (and that file's name is on the disk): not stored
+  Failed,       // not stored: the caller must keep it where it came from
+};
+// Ends the message: stores it, unless the folder holds it already. name gets the file that holds
+// it (empty when it failed). The draft is gone afterwards.
+ReceivedStore ReceivedMailStore(ReceivedIndex& index, IncomingMessage& message, std::string& name);
