@@ -12,10 +12,13 @@
 #include "mail/trace.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/mapped_file.h"
 #include "platform/paths.h"
+#include "platform/random.h"
 #include "platform/tempfile.h"
 #include "platform/text.h"
 #include "store/message_dir.h"
+#include "store/message_id.h"
 
 namespace {
 
@@ -81,6 +84,33 @@ std::string zone(int offsetMinutes) {
   char sign = offsetMinutes < 0 ? '-' : '+';
   int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
   return sign + TwoDigits(magnitude / 60) + TwoDigits(magnitude % 60);
+}
+
+// A domain name as a Message-ID may end with: letters, digits and hyphens between dots.
+bool plainDomain(std::string_view domain) {
+  if (domain.empty() || domain.front() == '.' || domain.back() == '.' ||
+      domain.find("..") != std::string_view::npos) {
+    return false;
+  }
+  for (char c : domain) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// "<" + the time + "." + 128 random bits + "@" + the sender's domain (else the SMTP server's)
+// + ">": unique, and telling nothing that the Date and From lines do not tell already.
+std::string makeMessageId(const Account& account) {
+  const std::string sender = senderAddress(account);
+  const std::size_t at = sender.rfind('@');
+  std::string domain = at == std::string::npos ? std::string() : sender.substr(at + 1);
+  if (!plainDomain(domain)) domain = plainDomain(account.smtpHost) ? account.smtpHost : "folimo.invalid";
+  const LocalDateTime now = LocalNow();
+  const std::string time = std::to_string(now.year) + TwoDigits(now.month) + TwoDigits(now.day) +
+                           TwoDigits(now.hour) + TwoDigits(now.minute) + TwoDigits(now.second);
+  const std::string unique = RandomHex(16);
+  return unique.empty() ? std::string() : "<" + time + "." + unique + "@" + domain + ">";
 }
 
 bool copyBase64(std::string_view soundFile, FileDraft& out) {
@@ -170,6 +200,9 @@ std::string ComposeMessageFile(std::string_view noteFile, std::string_view sound
   const std::string title = "Folimo de " + userName + " em " + day + "/" + month + "/" + year +
                             " - " + hour + ":" + minute;
   const std::string boundary = MakeBoundary();
+  // Made once here and kept in the file: every try sends the same, so that a receiver (our own
+  // monitor too) knows a second copy for what it is.
+  const std::string messageId = makeMessageId(account);
 
   const std::string date = std::to_string(now.day) + " " + std::string(MonthNames[(now.month + 11) % 12]) +
                            " " + year + " " + hour + ":" + minute + ":" + TwoDigits(now.second) + " " +
@@ -178,12 +211,13 @@ std::string ComposeMessageFile(std::string_view noteFile, std::string_view sound
   // Written whole or not at all: a half message must never be retried as if it were whole.
   const std::string native = NativePath(fileName);
   FileDraft out;
-  bool complete = FileDraftOpen(out, native) &&
+  bool complete = !messageId.empty() && FileDraftOpen(out, native) &&
                   FileDraftWrite(out, crlfLines({"MAIL FROM:<" + sender + ">",
                                                  "RCPT TO:" + recipient(destination),
                                                  "DATA",
                                                  "MIME-Version: 1.0",
                                                  "Date: " + date,
+                                                 "Message-ID: " + messageId,
                                                  "X-Mailer: Folimo v.1.0",
                                                  "Subject: " + EncodeHeaderWord(title),
                                                  "From: " + userName + " <" + sender + ">",
@@ -216,6 +250,24 @@ std::string ComposeMessageFile(std::string_view noteFile, std::string_view sound
   // too, as the caller is told that nothing was written (the name was free).
   if (!complete) RemoveFile(fileName);
   return complete ? fileName : std::string();
+}
+
+bool AddMissingMessageId(std::string_view pendingFile, const Account& account) {
+  const std::string native = NativePath(pendingFile);
+  if (!MessageIdOfFile(native).empty()) return true;
+  MappedFile file;
+  if (!file.Open(native)) return false;
+  const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+  // The header begins after the envelope's DATA line (no envelope line ends in "DATA").
+  constexpr std::string_view DataLine = "DATA\r\n";
+  std::size_t header = bytes.starts_with(DataLine) ? 0 : bytes.find("\n" + std::string(DataLine));
+  if (header == std::string_view::npos) return false;
+  header += header == 0 ? DataLine.size() : DataLine.size() + 1;
+  const std::string messageId = makeMessageId(account);
+  FileDraft out;
+  return !messageId.empty() && FileDraftOpen(out, native) && FileDraftWrite(out, bytes.substr(0, header)) &&
+         FileDraftWrite(out, "Message-ID: " + messageId + "\r\n") && FileDraftWrite(out, bytes.substr(header)) &&
+         FileDraftCommit(out, native);
 }
 
 bool SmtpConnect(const Account& settings) {

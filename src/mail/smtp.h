@@ -25,9 +25,15 @@ std::string TwoDigits(int number);
 std::string DisplayName(std::string_view address);
 // Writes the pending file for the destination with the note (text file) and the sound (MP3)
 // when given, in the current directory, and returns its name; empty when the file could not
-// be written completely (nothing is left behind then).
+// be written completely (nothing is left behind then). The message gets its Message-ID here,
+// "<time.random@domain>" with the domain of the sender's address (else the SMTP server's).
 std::string ComposeMessageFile(std::string_view noteFile, std::string_view soundFile,
                                std::string_view destination, const Account& account);
+// Gives a pending file written without a Message-ID (by an earlier version of the program) one,
+// as the header line right after its DATA line, the file replaced whole and on the disk before
+// it returns true; true at once when the file has one. False when the file cannot be read or
+// replaced (it stays as it was).
+bool AddMissingMessageId(std::string_view pendingFile, const Account& account);
 
 // The conversation, one connection at a time.
 bool SmtpConnect(const Account& account);  // connected and greeted with 220

@@ -20,6 +20,8 @@ int SendPendingMessages() {
       sent += mark == SentMark::Marked;
       continue;
     }
+    // A file of an earlier version gets its Message-ID before its first try, the same for all.
+    AddMissingMessageId(name, AccountSettings());
     SentMark mark = SentMark::Marked;
     const SmtpSendResult result =
         SendMessageFile(name, AccountSettings(), [&] { mark = SentJournalMarkSent(name, sentName); });

@@ -6,5 +6,6 @@
 // renamed to its whole name followed by ".ENV". A failure says only what the sending says, and
 // the file stays pending for the next retry. A file the server accepted before whose rename
 // failed (the journal of deliveries holds it) is not sent again: only its rename is tried, and
-// a rename that fails is said. Returns how many files were sent (or now marked).
+// a rename that fails is said. A file written without a Message-ID gets one, saved, before it is
+// sent. Returns how many files were sent (or now marked).
 int SendPendingMessages();

@@ -8,11 +8,13 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "store/message_id.h"
 
 namespace {
 
 constexpr std::size_t MaxJournalBytes = 4 * 1024 * 1024;
 constexpr std::string_view DigestKey = "blake2b:";
+constexpr std::string_view MessageIdKey = "message-id:";
 
 struct Record {
   std::string key, file;
@@ -29,18 +31,29 @@ std::string journalFolder() {
 
 std::string journalPath() { return journalFolder() + "/sent.journal"; }
 
-bool append(const Record& record) {
+// The records of one file, in one synced write.
+bool append(const std::vector<Record>& records) {
   CreateNativeDirectories(journalFolder());
-  // A line that a crash cut short is ended first, so that it does not swallow this one.
+  // A line that a crash cut short is ended first, so that it does not swallow these.
   std::string text;
   FileReadContents(journalPath(), MaxJournalBytes, text);
-  const std::string_view lineEnd = text.empty() || text.ends_with('\n') ? "" : "\r\n";
-  return FileAppendSynced(journalPath(), std::string(lineEnd) + line(record));
+  std::string lines = text.empty() || text.ends_with('\n') ? "" : "\r\n";
+  for (const Record& record : records) lines += line(record);
+  return FileAppendSynced(journalPath(), lines);
 }
 
-std::string keyOf(std::string_view pendingFile) {
+std::string digestKey(std::string_view pendingFile) {
   const std::string digest = DigestOfFile(NativeReadPath(pendingFile));
   return digest.empty() ? std::string() : std::string(DigestKey) + digest;
+}
+
+// Empty when the message has no Message-ID, or one that a journal line cannot hold.
+std::string messageIdKey(std::string_view pendingFile) {
+  const std::string id = MessageIdOfFile(NativeReadPath(pendingFile));
+  for (char c : id) {
+    if (static_cast<unsigned char>(c) < 32) return {};
+  }
+  return id.empty() ? std::string() : std::string(MessageIdKey) + id;
 }
 
 std::vector<Record> load() {
@@ -63,16 +76,17 @@ std::vector<Record> load() {
 
 bool holds(const std::vector<Record>& records, const std::string& key) {
   for (const Record& record : records) {
-    if (record.key == key) return true;
+    if (!key.empty() && record.key == key) return true;
   }
   return false;
 }
 
-// Keeps the records of files still under their pending names, except the one marked now.
-void forget(const std::string& key) {
+// Keeps the records of files still under their pending names, except those of the message
+// marked now.
+void forget(const std::string& digest, const std::string& id) {
   std::string kept;
   for (const Record& record : load()) {
-    if (record.key != key && FileExists(record.file)) kept += line(record);
+    if (record.key != digest && record.key != id && FileExists(record.file)) kept += line(record);
   }
   if (kept.empty()) {
     RemoveFile(journalPath());
@@ -84,21 +98,27 @@ void forget(const std::string& key) {
 }  // namespace
 
 SentMark SentJournalMarkSent(std::string_view pendingFile, std::string_view sentFile) {
-  const std::string key = keyOf(pendingFile);
+  const std::string digest = digestKey(pendingFile), id = messageIdKey(pendingFile);
   // The file as this program names it, with its folder: the record outlives the current folder.
-  const Record record{key, CurrentDirectory() + "/" + std::string(pendingFile)};
-  const bool recorded = !key.empty() && (holds(load(), key) || append(record));
+  const std::string file = CurrentDirectory() + "/" + std::string(pendingFile);
+  std::vector<Record> records;
+  for (const std::string& key : {digest, id}) {
+    if (!key.empty()) records.push_back({key, file});
+  }
+  const std::vector<Record> journal = load();
+  const bool recorded =
+      !records.empty() && (holds(journal, digest) || holds(journal, id) || append(records));
   if (recorded) CrashPoint("sent-unmarked");
   if (!FileRenameSynced(NativePath(pendingFile), NativePath(sentFile))) {
     return recorded ? SentMark::Unmarked : SentMark::Unrecorded;
   }
-  if (recorded) forget(key);
+  if (recorded) forget(digest, id);
   return SentMark::Marked;
 }
 
 bool SentJournalHolds(std::string_view pendingFile) {
   const std::vector<Record> records = load();
   if (records.empty()) return false;  // the usual case: no file is read to its end for nothing
-  const std::string key = keyOf(pendingFile);
-  return !key.empty() && holds(records, key);
+  // The Message-ID first: it is read from the header alone.
+  return holds(records, messageIdKey(pendingFile)) || holds(records, digestKey(pendingFile));
 }

@@ -5,9 +5,10 @@
 //
 // The journal is "sent.journal" in the settings folder, apart from the message folder whose
 // renames may be what fails. Each line, CR LF, is a key, a tab and the native path of the
-// pending file. The key is "blake2b:" + the digest of the file's bytes; other keys of the same
-// message (its Message-ID) may be added as lines of their own: a file is held when any of its
-// keys is. A line is dropped once its file has been renamed, or is gone.
+// pending file. The keys of a message are "blake2b:" + the digest of the file's bytes and, when
+// it has one, "message-id:" + its Message-ID, each a line of its own: a file is held when any
+// of its keys is (the same message in another file, too). A line is dropped once its file has
+// been renamed, or is gone.
 
 #include <string_view>
 

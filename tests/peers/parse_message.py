@@ -5,15 +5,24 @@
 
 Writes OUTDIR/text (the decoded text/plain part), OUTDIR/attachment (the decoded attachment,
 when there is one) and OUTDIR/headers, lines of name=value in Latin-1: subject (decoded, Latin-1 text), from, to,
-x_mailer, date_offset_minutes, attachment_name, content_types, defects (count of parser
-complaints over all parts).
+x_mailer, date_offset_minutes, message_id, message_id_defects (the RFC 5322 msg-id parser's
+complaints about it), attachment_name, content_types, defects (count of parser complaints over
+all parts).
 """
 import email
 import email.header
+import email.headerregistry
 import email.policy
 import email.utils
 import os
 import sys
+
+
+def message_id_defects(value):
+    if value is None:
+        return 1
+    header = email.headerregistry.HeaderRegistry()("Message-ID", value)
+    return len(header.defects)
 
 
 def main():
@@ -27,6 +36,8 @@ def main():
     info = {"subject": subject.decode("latin-1"), "from": message.get("From", ""),
             "to": message.get("To", ""), "x_mailer": message.get("X-Mailer", ""),
             "date_offset_minutes": parsed_date[9] // 60 if parsed_date else None,
+            "message_id": message.get("Message-ID", ""),
+            "message_id_defects": message_id_defects(message.get("Message-ID")),
             "attachment_name": None, "content_types": [], "defects": len(message.defects)}
     for part in message.walk():
         info["content_types"].append(part.get_content_type())

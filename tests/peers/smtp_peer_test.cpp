@@ -2,6 +2,7 @@
 // TLS from the first byte, and STARTTLS; what the server received is read back with Python's
 // email package.
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -165,3 +166,39 @@ TEST_F(SmtpPeerTest, CertificateForAnotherHostOrFromAnUnknownAuthorityIsRefused)
 }
 
 }  // namespace
+
+// Every message gets a Message-ID of its own when it is composed, one that an independent
+// parser takes as an RFC 5322 msg-id, ending with the sender's domain and telling nothing else.
+TEST_F(SmtpPeerTest, EveryMessageGetsItsOwnMessageIdAtTheSendersDomain) {
+  const struct {
+    const char* address;
+    const char* smtpHost;
+    const char* domain;
+  } cases[] = {{"joao@example.test", "smtp.provedor.test", "@example.test>"},
+               {"Jo\xE3o <joao@Exemplo.COM.br>", "smtp.provedor.test", "@Exemplo.COM.br>"},
+               {"joao", "smtp.provedor.test", "@smtp.provedor.test>"},
+               {"joao@dom\xEDnio ruim", "smtp.provedor.test", "@smtp.provedor.test>"},
+               {"joao@[192.0.2.1]", "192.0.2.7", "@192.0.2.7>"},
+               {"joao@.x..", "", "@folimo.invalid>"}};
+  std::vector<std::string> seen;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    AccountSettings().userAddress = c.address;
+    AccountSettings().smtpHost = c.smtpHost;
+    for (int copy = 0; copy < 2; ++copy) {
+      const std::string pending = ComposeMessageFile("", "", "maria@example.test", AccountSettings());
+      ASSERT_FALSE(pending.empty());
+      const std::string file = readFile(messageFolder() / pending);
+      std::filesystem::remove(messageFolder() / pending);
+      writeFile(home / "message.eml", file.substr(file.find("DATA\r\n") + 6));
+      ASSERT_EQ(RunPeerScript("parse_message.py", {(home / "message.eml").string(), (home / "parsed").string()}), 0);
+      const std::string headers = readFile(home / "parsed" / "headers");
+      const std::string id = headerValue(headers, "message_id");
+      EXPECT_EQ(headerValue(headers, "message_id_defects"), "0") << id;
+      EXPECT_TRUE(id.starts_with('<') && id.ends_with(c.domain)) << id;
+      EXPECT_EQ(id.find("joao"), std::string::npos) << "the unique part names nobody: " << id;
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), id), 0) << id;
+      seen.push_back(id);
+    }
+  }
+}
