@@ -192,6 +192,10 @@ TEST_F(CrashTest, KilledAtEveryPointNothingIsCutShortLostOrDoubled) {
       {"rec-write", Part::MailboxPass, false, 0, 0, 1, 0, 1, Part::MailboxPass, 0, 1},
       {"rec-rename", Part::MailboxPass, false, 0, 0, 1, 0, 1, Part::MailboxPass, 0, 1},
       {"rec-placed", Part::MailboxPass, false, 0, 1, 0, 0, 1, Part::MailboxPass, 0, 1},
+      // Stored, not yet deleted; deleted, but the deletion not yet made final by QUIT: the server
+      // still holds the message, the next pass fetches it again and stores it no second time.
+      {"rec-stored", Part::MailboxPass, false, 0, 1, 0, 0, 1, Part::MailboxPass, 0, 1},
+      {"pop-quit", Part::MailboxPass, false, 0, 1, 0, 0, 1, Part::MailboxPass, 0, 1},
   };
   for (const KillPoint& at : points) {
     SCOPED_TRACE(std::string(at.point) + (at.killed == Part::ProgramEnd ? " (retry)" : ""));

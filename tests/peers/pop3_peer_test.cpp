@@ -8,6 +8,7 @@
 #include "mail/smtp.h"
 #include "mail/trace.h"
 #include "peer_support.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "shell/monitor.h"
 #include "shell/settings.h"
@@ -150,7 +151,7 @@ TEST_F(ScriptedPopTest, HeaderListingWithoutFinalDotEndsThePass) {
   EXPECT_TRUE(messageFiles().empty());
 }
 
-TEST_F(ScriptedPopTest, RefusedDeleteKeepsTheFileAndAFetchAgainReplacesIt) {
+TEST_F(ScriptedPopTest, RefusedDeleteKeepsTheFileAndAFetchAgainIsNotStoredAgainButDeleted) {
   const std::string message = "X-Mailer: Folimo v.1.0\r\n\r\n..leading dot\r\nbody\r\n";
   ASSERT_TRUE(start({{"STAT", "+OK 2 500\r\n"},
                      {"TOP", ownHeaders},
@@ -160,9 +161,38 @@ TEST_F(ScriptedPopTest, RefusedDeleteKeepsTheFileAndAFetchAgainReplacesIt) {
   onePass();
   std::vector<std::string> received = log();
   EXPECT_EQ(std::count(received.begin(), received.end(), "TOP 2 0"), 0);  // the pass stopped
+  EXPECT_EQ(std::count(received.begin(), received.end(), "DELE 1"), 2);
   EXPECT_EQ(messageFiles(), std::vector<std::string>{"Maria em 05-01-2026 - 09.05.REC"});
   EXPECT_EQ(readFile(messageFolder() / "Maria em 05-01-2026 - 09.05.REC"),
             "X-Mailer: Folimo v.1.0\r\n\r\n.leading dot\r\nbody\r\n.\r\n");
+}
+
+// The server is asked to delete a message only once its file and the folder's name for it are on
+// the disk: at each sync of the folder, the server has not yet heard a DELE for it (the sender
+// waits for the answer to each command, and the server logs a command before it answers).
+std::filesystem::path deleLog;
+std::vector<std::string> deletesHeardAtTheFolderSync;
+void noteDeletesHeard(FileStep step, const std::string& path) {
+  if (step != FileStep::SyncFolder || !path.ends_with("folimos")) return;
+  std::ifstream in(deleLog);
+  std::string heard;
+  for (std::string line; std::getline(in, line);) heard += line.starts_with("DELE") ? line + ";" : "";
+  deletesHeardAtTheFolderSync.push_back(heard);
+}
+
+TEST_F(ScriptedPopTest, RegressionAFetchedMessageIsOnTheDiskBeforeItsDele) {
+  ASSERT_TRUE(start({{"STAT", "+OK 2 500\r\n"},
+                     {"TOP", ownHeaders},
+                     {"RETR 1", "+OK\r\nX-Mailer: Folimo v.1.0\r\n\r\nfirst\r\n.\r\n"},
+                     {"RETR 2", "+OK\r\nX-Mailer: Folimo v.1.0\r\n\r\nsecond\r\n.\r\n"},
+                     {"DELE", "+OK\r\n"}}));
+  deleLog = home / "script" / "received.log";
+  deletesHeardAtTheFolderSync.clear();
+  FileSetStepObserver(noteDeletesHeard);
+  onePass();
+  FileSetStepObserver(nullptr);
+  EXPECT_EQ(deletesHeardAtTheFolderSync, (std::vector<std::string>{"", "DELE 1;"}));
+  EXPECT_EQ(messageFiles().size(), 2u);
 }
 
 TEST_F(ScriptedPopTest, DifferentMessagesWithTheSameNameAreBothKept) {
