@@ -110,16 +110,19 @@ class LostReplyTest : public PeerTest {
     return count;
   }
   // The account of the mailbox is set here: a run of the program reads its own from the settings.
-  void mailboxPass() const {
+  // Answers how many messages the pass announced as stored.
+  int mailboxPass() const {
     AccountSettings().login = "joao";
     AccountSettings().password = "pop-segredo";
     AccountSettings().popHost = "localhost";
     AccountSettings().popPort = pop3.port();
-    ASSERT_TRUE(EnterMessageDirectory(AccountSettings().messageDir));
-    ASSERT_TRUE(PopConnect(AccountSettings()));
-    ASSERT_TRUE(PopLogin(AccountSettings()));
-    ScanMailbox([] {});
+    EXPECT_TRUE(EnterMessageDirectory(AccountSettings().messageDir));
+    EXPECT_TRUE(PopConnect(AccountSettings()));
+    EXPECT_TRUE(PopLogin(AccountSettings()));
+    int announced = 0;
+    ScanMailbox([&] { ++announced; });
     PopQuit();
+    return announced;
   }
   std::vector<std::string> filesEndingWith(std::string_view suffix) const {
     std::vector<std::string> found;
@@ -162,10 +165,10 @@ TEST_F(LostReplyTest, ReplyLostAfterTheDotIsRetriedWithTheSameMessageIdAndStored
     EXPECT_EQ(messageIdOf(second[0]), id) << "the recipient cannot tell the copies for one message";
     EXPECT_NE(first[0], second[0]);
 
-    // Both copies reach the mailbox; the monitor keeps the first and deletes both.
+    // Both copies reach the mailbox; the monitor keeps and announces the first and deletes both.
     deliverToMailbox(first[0]);
     deliverToMailbox(second[0]);
-    mailboxPass();
+    EXPECT_EQ(mailboxPass(), 1);
     const std::vector<std::string> stored = filesEndingWith(".REC");
     ASSERT_EQ(stored.size(), 1u) << "stored twice";
     EXPECT_TRUE(readFile(messageFolder() / stored[0]) == first[0] + ".\r\n");
