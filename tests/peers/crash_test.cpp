@@ -83,14 +83,10 @@ class CrashTest : public PeerTest {
     AccountSettings().login = "joao";
     AccountSettings().password = "pop-segredo";
     AccountSettings().messageDir = "c:\\kalimu\\folimos";
-    WriteSetting("FOLIMO", "NOMEUSUARIO", "Jo\xE3o");
-    WriteSetting("FOLIMO", "ENDERUSUARIO", "joao@example.test");
-    WriteSetting("FOLIMO", "SERVIDORSMTP", "localhost");
+    writeSendingAccount();
     WriteSetting("FOLIMO", "PORTASMTP", std::to_string(smtp.port()));
-    WriteSetting("FOLIMO", "DIRFOLIMOS", "c:\\kalimu\\folimos");
   }
 
-  fs::path delivered() const { return home / "delivered"; }
   fs::path journal() const { return home / "config" / "Tecora" / "sent.journal"; }
 
   static bool compose() {
@@ -121,14 +117,6 @@ class CrashTest : public PeerTest {
     return runChild(point, which == Part::Compose ? compose : which == Part::ProgramEnd ? programEnd : mailboxPass);
   }
 
-  std::vector<std::string> deliveredMessages() const {
-    std::vector<std::string> messages;
-    if (!fs::exists(delivered())) return messages;
-    for (const auto& entry : fs::directory_iterator(delivered())) {
-      if (entry.path().extension() == ".eml") messages.push_back(readFile(entry.path()));
-    }
-    return messages;
-  }
   int mailboxCount() const {
     int count = 0;
     for (const char* box : {"new", "cur"}) {

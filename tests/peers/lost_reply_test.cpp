@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "mail/channel.h"
 #include "mail/pop3.h"
 #include "mail/smtp.h"
 #include "peer_support.h"
@@ -24,10 +25,7 @@ class LostReplyTest : public PeerTest {
   void SetUp() override {
     PeerTest::SetUp();
     AudioOutUseInstant(true);
-    WriteSetting("FOLIMO", "NOMEUSUARIO", "Jo\xE3o");
-    WriteSetting("FOLIMO", "ENDERUSUARIO", "joao@example.test");
-    WriteSetting("FOLIMO", "SERVIDORSMTP", "localhost");
-    WriteSetting("FOLIMO", "DIRFOLIMOS", "c:\\kalimu\\folimos");
+    writeSendingAccount();
     const fs::path authority = TestAuthority();
     dovecot = home / "dovecot";
     ASSERT_TRUE(pop3.start("pop3_peer.py",
@@ -57,13 +55,13 @@ class LostReplyTest : public PeerTest {
     AccountSettings().smtpPort = port;
     WriteSetting("FOLIMO", "PORTASMTP", std::to_string(port));
   }
-  // A run of the program that ends at once: the start, then the finish with its retry.
+  // A run of the program that ends at once: the start, then the finish with its retry. The
+  // finish stops the sockets service; the test's own mailbox passes then start it again.
   static void runProgramEnd() {
-    SpeechDone();
-    ProgramStart();
+    startProgramInTest();
     EXPECT_EQ(RunFlow([] { ProgramFinish(); }, 120), 0);
+    EXPECT_TRUE(NetStartup());
   }
-  fs::path delivered() const { return home / "delivered"; }
 
   // The copies the hostile server took, each as it would pass it on: the lines between DATA and
   // the final dot with their added leading dots undone, under the Received line a relay adds.
@@ -78,14 +76,6 @@ class LostReplyTest : public PeerTest {
       } else if (copy != nullptr) {
         *copy += (line.starts_with('.') ? line.substr(1) : line) + "\r\n";
       }
-    }
-    return copies;
-  }
-  std::vector<std::string> deliveredCopies() const {
-    std::vector<std::string> copies;
-    if (!fs::exists(delivered())) return copies;
-    for (const auto& entry : fs::directory_iterator(delivered())) {
-      if (entry.path().extension() == ".eml") copies.push_back(readFile(entry.path()));
     }
     return copies;
   }
@@ -157,7 +147,7 @@ TEST_F(LostReplyTest, ReplyLostAfterTheDotIsRetriedWithTheSameMessageIdAndStored
     EXPECT_TRUE(filesEndingWith(".CPR").empty());
     EXPECT_EQ(filesEndingWith(".CPR.ENV").size(), 1u);
 
-    const std::vector<std::string> first = hostileCopies(), second = deliveredCopies();
+    const std::vector<std::string> first = hostileCopies(), second = deliveredMessages();
     ASSERT_EQ(first.size(), 1u) << "the hostile server took the whole message";
     ASSERT_EQ(second.size(), 1u);
     const std::string id = messageIdOf(first[0]);
@@ -207,7 +197,7 @@ TEST_F(LostReplyTest, OldPendingFileGetsAMessageIdAtItsFirstRetryAndKeepsIt) {
 
   startRealServer();
   runProgramEnd();
-  const std::vector<std::string> sent = deliveredCopies();
+  const std::vector<std::string> sent = deliveredMessages();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(messageIdOf(sent[0]), id);
   EXPECT_EQ(messageFiles(), std::vector<std::string>{pending + ".ENV"});

@@ -14,7 +14,9 @@
 
 #include "mail/channel.h"
 #include "platform/paths.h"
+#include "shell/program.h"
 #include "shell/settings.h"
+#include "speech/speech.h"
 #include "support/test_authority.h"
 
 extern char** environ;
@@ -175,6 +177,28 @@ void PeerTest::TearDown() {
   NetCleanup();
   std::filesystem::current_path(previous);
   FlowTest::TearDown();
+}
+
+void PeerTest::writeSendingAccount() {
+  WriteSetting("FOLIMO", "NOMEUSUARIO", "Jo\xE3o");
+  WriteSetting("FOLIMO", "ENDERUSUARIO", "joao@example.test");
+  WriteSetting("FOLIMO", "SERVIDORSMTP", "localhost");
+  WriteSetting("FOLIMO", "DIRFOLIMOS", "c:\\kalimu\\folimos");
+}
+
+std::vector<std::string> PeerTest::deliveredMessages() const {
+  std::vector<std::string> messages;
+  if (!std::filesystem::exists(delivered())) return messages;
+  for (const auto& entry : std::filesystem::directory_iterator(delivered())) {
+    if (entry.path().extension() == ".eml") messages.push_back(readFile(entry.path()));
+  }
+  return messages;
+}
+
+void PeerTest::startProgramInTest() {
+  SpeechDone();
+  NetCleanup();
+  ProgramStart();
 }
 
 void PeerTest::writeFile(const std::filesystem::path& path, const std::string& content) {

@@ -71,6 +71,16 @@ class PeerTest : public FlowTest {
   static std::string readFile(const std::filesystem::path& path);
   std::filesystem::path messageFolder() const { return home / "root" / "kalimu" / "folimos"; }
   std::vector<std::string> messageFiles() const;  // names in the message folder, sorted
+  // The sender's account in the settings file, as the program reads it when it starts: João
+  // <joao@example.test> through the SMTP server on localhost, messages in "c:\kalimu\folimos".
+  void writeSendingAccount();
+  // The folder where the SMTP peer (smtp_peer.py --dir) delivers, and what it holds, one
+  // message per .eml file.
+  std::filesystem::path delivered() const { return home / "delivered"; }
+  std::vector<std::string> deliveredMessages() const;
+  // The start of the program inside the test: the program starts the sockets service and the
+  // speech itself, so the fixture's are ended first.
+  static void startProgramInTest();
   std::filesystem::path home;
 
  private:

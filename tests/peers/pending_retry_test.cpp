@@ -22,10 +22,7 @@ class PendingRetryTest : public PeerTest {
   void SetUp() override {
     PeerTest::SetUp();
     AudioOutUseInstant(true);
-    WriteSetting("FOLIMO", "NOMEUSUARIO", "Jo\xE3o");
-    WriteSetting("FOLIMO", "ENDERUSUARIO", "joao@example.test");
-    WriteSetting("FOLIMO", "SERVIDORSMTP", "localhost");
-    WriteSetting("FOLIMO", "DIRFOLIMOS", "c:\\kalimu\\folimos");
+    writeSendingAccount();
   }
   void TearDown() override {
     SpeechTraceStop();
@@ -45,12 +42,9 @@ class PendingRetryTest : public PeerTest {
     if (started) WriteSetting("FOLIMO", "PORTASMTP", std::to_string(server.port()));
     return started;
   }
-  // A run of the program that ends at once: start, then the finish with its retry. The program
-  // starts the sockets service itself, so the fixture's is ended first.
+  // A run of the program that ends at once: start, then the finish with its retry.
   void runProgramEnd() {
-    SpeechDone();
-    NetCleanup();
-    ProgramStart();
+    startProgramInTest();
     SpeechTraceStart();
     EXPECT_EQ(RunFlow([] { ProgramFinish(); }, 60), 0);
   }

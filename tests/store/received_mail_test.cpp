@@ -7,25 +7,14 @@
 #include "platform/paths.h"
 #include "shell/settings.h"
 #include "store/message_dir.h"
-#include "support/flow.h"
+#include "message_folder_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ReceivedMailTest : public FlowTest {
+class ReceivedMailTest : public MessageFolderTest {
  protected:
-  void SetUp() override {
-    FlowTest::SetUp();
-    previous = fs::current_path();
-    folder = fs::path(Home()) / "root" / "kalimu" / "folimos";
-    fs::create_directories(folder);
-    ASSERT_TRUE(EnterMessageDirectory("c:\\kalimu\\folimos"));
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    FlowTest::TearDown();
-  }
   // The message as a mailbox hands it over: line by line, without the line ends.
   static ReceivedStore receive(ReceivedIndex& index, const std::string& stem, const std::string& text,
                                std::string& name) {
@@ -38,9 +27,6 @@ class ReceivedMailTest : public FlowTest {
     }
     return ReceivedMailStore(index, message, name);
   }
-  void put(const std::string& name, const std::string& content) const {
-    std::ofstream(folder / name, std::ios::binary) << content;
-  }
   std::string contentOf(const std::string& name) const {
     std::ifstream in(folder / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -51,7 +37,6 @@ class ReceivedMailTest : public FlowTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path previous, folder;
 };
 
 TEST_F(ReceivedMailTest, AMessageTheFolderHoldsByItsMessageIdOrItsBytesIsNotStoredAgain) {

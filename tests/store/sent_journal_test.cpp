@@ -5,30 +5,15 @@
 
 #include "platform/paths.h"
 #include "store/message_dir.h"
-#include "support/flow.h"
+#include "message_folder_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SentJournalTest : public FlowTest {
+class SentJournalTest : public MessageFolderTest {
  protected:
-  void SetUp() override {
-    FlowTest::SetUp();
-    previous = fs::current_path();
-    folder = fs::path(Home()) / "root" / "kalimu" / "folimos";
-    fs::create_directories(folder);
-    ASSERT_TRUE(EnterMessageDirectory("c:\\kalimu\\folimos"));
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    FlowTest::TearDown();
-  }
-  void put(const std::string& name, const std::string& content) const {
-    std::ofstream(folder / name, std::ios::binary) << content;
-  }
   fs::path journal() const { return fs::path(Home()) / "config" / "Tecora" / "sent.journal"; }
-  fs::path previous, folder;
 };
 
 std::string pendingFile(const std::string& messageId, const std::string& body) {
