@@ -35,17 +35,23 @@ Window focusBefore = None;  // the X window that had the focus before ScreenTake
 Uint64 lastShown = 0;
 constexpr Uint64 FrameMs = 16;
 
+// The window's X11 class and Wayland application id: launchers, task switchers and screen
+// readers match it with the desktop entry of the same name. SDL reads them from its environment
+// (a value the user set is kept). They are set while the program loads, before any thread runs:
+// changing the environment while another thread reads it (SDL's audio thread does as it
+// starts) can crash that thread.
+const bool windowClassSet = [] {
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", TECORA_APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", TECORA_APP_ID, 0);
+  return true;
+}();
+
 bool videoStarted() {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
   // The window's pixels go straight to the display: a GPU renderer behind the window surface
   // would cost a third of a second at start (a software GL on many desktops) and gain nothing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // The window's X11 class and Wayland application id: launchers, task switchers and screen
-  // readers match it with the desktop entry of the same name. SDL reads them from its
-  // environment; a value the user set is kept.
   SDL_SetHint(SDL_HINT_APP_NAME, TECORA_APP_ID);
-  SDL_setenv("SDL_VIDEO_X11_WMCLASS", TECORA_APP_ID, 0);
-  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", TECORA_APP_ID, 0);
   FontPrepare();  // the font configuration loads while the display connection is made
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // With no display SDL falls back to a window nobody sees and no key reaches: that is no
