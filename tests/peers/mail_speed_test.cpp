@@ -16,6 +16,14 @@
 namespace {
 
 constexpr std::size_t TenMinutesOfMp3 = 600 * 56000 / 8;  // 56 kbit/s
+// The goal is a second each way. A build with AddressSanitizer (scripts/test-sanitized) runs
+// several times slower, on two processors up to about 2 s for the fetch: it is there to check
+// memory, so it gets a tenfold bound.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double SecondsEachWay = 10.0;
+#else
+constexpr double SecondsEachWay = 1.0;
+#endif
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -77,8 +85,8 @@ TEST_F(MailSpeedTest, TenMinuteSpokenMessageTravelsEachWayWithinASecond) {
             << fetching << " s\n";
   RecordProperty("send_seconds", std::to_string(sending));
   RecordProperty("fetch_seconds", std::to_string(fetching));
-  EXPECT_LT(sending, 1.0);
-  EXPECT_LT(fetching, 1.0);
+  EXPECT_LT(sending, SecondsEachWay);
+  EXPECT_LT(fetching, SecondsEachWay);
 }
 
 }  // namespace
