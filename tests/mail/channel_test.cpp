@@ -122,6 +122,18 @@ std::vector<std::string> readAll(LineReader& reader) {
   return lines;
 }
 
+// The first line a plain connection to the host and port reads, with the protocols' budget.
+std::string firstLineFrom(const char* host, int port) {
+  const int socket = NetConnect(host, static_cast<std::uint16_t>(port));
+  if (socket < 0) return "(no connection)";
+  LineReader* reader = LineReaderCreate(socket);
+  std::string line;
+  if (!NetReadLine(*reader, line, 10)) line = "(no line)";
+  LineReaderFree(reader);
+  NetClose(socket);
+  return line;
+}
+
 const std::string LongLine(10000, 'x');
 
 // The awkward lines every connection must hand out intact, sent in uneven pieces.
@@ -265,14 +277,7 @@ TEST_F(Channel, TricklingServerIsReadWholeWithinTheSameTimeOut) {
   };
   {
     auto server = peer(trickle("+OK slowly\r\n"));
-    const int socket = NetConnect("127.0.0.1", server->port());
-    ASSERT_GE(socket, 0);
-    LineReader* reader = LineReaderCreate(socket);
-    std::string line;
-    EXPECT_TRUE(NetReadLine(*reader, line, 10));
-    EXPECT_EQ(line, "+OK slowly");
-    LineReaderFree(reader);
-    NetClose(socket);
+    EXPECT_EQ(firstLineFrom("127.0.0.1", server->port()), "+OK slowly");
   }
   auto server = peer(trickle(std::string(60, 'z') + "\r\n"));  // 3 s of bytes
   const int socket = NetConnect("127.0.0.1", server->port());
@@ -426,14 +431,7 @@ TEST_F(Channel, WithoutTheTlsLibrarySecureConnectionsFailAndPlainOnesWork) {
   auto secure = peer(R"([["drain"]])", "server");
   EXPECT_EQ(NetConnectTls("localhost", secure->port()), -1);
   auto plain = peer(R"([["send", "+OK plain\r\n"], ["drain"]])");
-  const int socket = NetConnect("localhost", plain->port());
-  ASSERT_GE(socket, 0);
-  LineReader* reader = LineReaderCreate(socket);
-  std::string line;
-  EXPECT_TRUE(NetReadLine(*reader, line, 10));
-  EXPECT_EQ(line, "+OK plain");
-  LineReaderFree(reader);
-  NetClose(socket);
+  EXPECT_EQ(firstLineFrom("localhost", plain->port()), "+OK plain");
   TlsLibraryUseFiles("", "");
 }
 

@@ -117,14 +117,7 @@ class CrashTest : public PeerTest {
     return runChild(point, which == Part::Compose ? compose : which == Part::ProgramEnd ? programEnd : mailboxPass);
   }
 
-  int mailboxCount() const {
-    int count = 0;
-    for (const char* box : {"new", "cur"}) {
-      const fs::path folder = dovecot / "home" / "Maildir" / box;
-      if (fs::exists(folder)) count += static_cast<int>(std::distance(fs::directory_iterator(folder), {}));
-    }
-    return count;
-  }
+  int mailboxCount() const { return static_cast<int>(DovecotMailbox(dovecot).size()); }
   // The visible files of the message folder by state; every one of them must be whole.
   struct Folder {
     int pending = 0, sent = 0, stored = 0, drafts = 0;

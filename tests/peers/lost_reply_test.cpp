@@ -91,14 +91,7 @@ class LostReplyTest : public PeerTest {
     writeFile(home / "incoming.eml", message);
     ASSERT_EQ(RunPeerScript("pop3_peer.py", {"deliver", "--dir", dovecot.string(), (home / "incoming.eml").string()}), 0);
   }
-  int mailboxCount() const {
-    int count = 0;
-    for (const char* box : {"new", "cur"}) {
-      const fs::path folder = dovecot / "home" / "Maildir" / box;
-      if (fs::exists(folder)) count += static_cast<int>(std::distance(fs::directory_iterator(folder), {}));
-    }
-    return count;
-  }
+  int mailboxCount() const { return static_cast<int>(DovecotMailbox(dovecot).size()); }
   // The account of the mailbox is set here: a run of the program reads its own from the settings.
   // Answers how many messages the pass announced as stored.
   int mailboxPass() const {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -177,6 +178,19 @@ void PeerTest::TearDown() {
   NetCleanup();
   std::filesystem::current_path(previous);
   FlowTest::TearDown();
+}
+
+std::vector<std::string> DovecotMailbox(const std::filesystem::path& folder) {
+  std::vector<std::string> messages;
+  for (const char* box : {"new", "cur"}) {
+    const std::filesystem::path maildir = folder / "home" / "Maildir" / box;
+    if (!std::filesystem::exists(maildir)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(maildir)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      messages.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  return messages;
 }
 
 void PeerTest::writeSendingAccount() {

@@ -57,6 +57,9 @@ std::vector<ScriptRule> StartTlsServerRefusingMail(const std::string& injected);
 // succeeds and a message accepted, so that a client that believes it reports the mail as sent.
 extern const std::string InjectedAcceptance;
 
+// The messages in the Maildir of the Dovecot peer (pop3_peer.py start --dir folder), read whole.
+std::vector<std::string> DovecotMailbox(const std::filesystem::path& folder);
+
 // The certificate authority folder (ca.sh), made once per test program; SSL_CERT_FILE points
 // at its ca.pem, so the program trusts exactly this authority.
 std::filesystem::path TestAuthority();

@@ -61,17 +61,7 @@ class DovecotTest : public PeerTest {
     ASSERT_EQ(RunPeerScript("pop3_peer.py", {"deliver", "--dir", dovecot.string(), file.string()}), 0);
   }
 
-  std::vector<std::string> mailbox() const {
-    std::vector<std::string> messages;
-    for (const char* box : {"new", "cur"}) {
-      std::filesystem::path folder = dovecot / "home" / "Maildir" / box;
-      if (!std::filesystem::exists(folder)) continue;
-      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        messages.push_back(readFile(entry.path()));
-      }
-    }
-    return messages;
-  }
+  std::vector<std::string> mailbox() const { return DovecotMailbox(dovecot); }
 
   std::filesystem::path dovecot;
   PeerProcess server;
