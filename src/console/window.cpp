@@ -315,7 +315,9 @@ void ConsolePutCell(int column, int row, std::uint8_t character, std::uint8_t ce
 void ConsoleSetTitle(std::string_view text) {
   while (!text.empty() && static_cast<std::uint8_t>(text.front()) <= ' ') text.remove_prefix(1);
   while (!text.empty() && static_cast<std::uint8_t>(text.back()) <= ' ') text.remove_suffix(1);
-  title = text.size() > TitleLength ? std::string(text.substr(0, TitleLength)) + "..." : std::string(text);
+  std::string shown = text.size() > TitleLength ? std::string(text.substr(0, TitleLength)) + "..." : std::string(text);
+  if (shown == title) return;  // the menus set it again on every pass
+  title = std::move(shown);
   ScreenSetTitle(title);
 }
 

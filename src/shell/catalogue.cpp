@@ -32,6 +32,7 @@ void ShowHeader(bool speakUser) {
   ConsoleWriteLn();
   ConsoleSetBackColor(0);
   const std::string& user = AccountSettings().userName;
+  ConsoleSetTitle("Folimo Kel " + user);
   if (speakUser) {
     SayMessage("FLUSUATU", 0);
     SpeakWriteLn(user);

@@ -13,6 +13,6 @@ void SayMessage(std::string_view key, int lineEnds);
 void WaitForEnter(int lineEnds);
 void MenuAddMessage(std::string_view key);  // adds a popup item (the popup being built)
 // Clears the screen and shows the program's version and the user name (spoken when speakUser),
-// then drops the keys typed meanwhile.
+// which also titles the window, then drops the keys typed meanwhile.
 void ShowHeader(bool speakUser);
 void ClearBelowCursor();  // blanks the rows from the cursor's row down; the cursor stays

@@ -34,7 +34,6 @@
 namespace {
 
 constexpr std::string_view DefaultSoundFolder = "c:\\kalimu\\som\\folimo";
-constexpr std::string_view UnknownUser = "Desconhecido";
 // The options, in the order they are listed and offered; item n of the main menu's popup
 // stands for character n of PopupKeys.
 constexpr const char* OptionKeys[] = {"FLOP_R", "FLOP_T", "FLOP_F", "FLOP_M",
@@ -139,7 +138,7 @@ void ProgramStart() {
   MonitorIntervalMs = 60000;
   LoadSettings("FOLIMO");
   Account& account = AccountSettings();
-  if (account.userName.empty()) account.userName = UnknownUser;
+  NameUnknownUser();
   CreateMissingMessageDirectory();
   if (!EnterMessageDirectory(account.messageDir)) {
     SayMessage("FLDIRNAO", 2);
@@ -150,7 +149,6 @@ void ProgramStart() {
 
 void MainMenu() {
   ConsoleClearScreen();
-  ConsoleSetTitle("Folimo Kel " + AccountSettings().userName);
   ShowHeader(true);
   for (;;) {
     ShowHeader(false);

@@ -125,6 +125,10 @@ void LoadSettings(std::string_view section) {
   if (account.messageDir.empty()) account.messageDir = DefaultMessageDir;
 }
 
+void NameUnknownUser() {
+  if (account.userName.empty()) account.userName = "Desconhecido";
+}
+
 void SaveSettings() {
   SuiteIniWrite(OwnSection, "NOMEUSUARIO", account.userName);
   SuiteIniWrite(OwnSection, "ENDERUSUARIO", account.userAddress);
@@ -219,4 +223,5 @@ void ConfigureAccount() {
   SayMessage("FLINFSEN", 0);
   account.password = readHiddenLine();
   SaveSettings();
+  NameUnknownUser();
 }

@@ -10,6 +10,8 @@
 
 Account& AccountSettings();
 void LoadSettings(std::string_view section);
+// An account without a user name is shown and sent as "Desconhecido" (the file keeps it empty).
+void NameUnknownUser();
 void SaveSettings();  // also makes a message directory that does not exist yet
 // Creates the account's message directory when it does not exist yet and says so ("FLDIRCRI");
 // a folder that cannot be made is left for the flows to report.

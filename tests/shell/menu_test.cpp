@@ -91,6 +91,29 @@ TEST_F(MainMenuFlow, WaitingAtTheMenuNothingWakesTheProgram) {
   EXPECT_EQ(timesSaid("FLCNFFIM"), 1) << "the key that ended the idle wait was read";
 }
 
+// The name typed at C is the one the header and the window title show from the next prompt on.
+TEST_F(MainMenuFlow, TheUserNameSetAtCShowsAtOnce) {
+  std::vector<std::string> titles, headers;
+  // Each look is taken at the main menu's prompt, then the next key is pressed there.
+  const auto lookThen = [&](std::function<void()> next) {
+    return [&titles, &headers, next] {
+      titles.push_back(ConsoleTitle());
+      headers.push_back(ScreenLine(3));
+      next();
+    };
+  };
+  // C, C, N (own account), the name, Esc (the rest as loaded), Enter (no password).
+  KeysOnDemand({type("c"), type("c"), type("n"), press(SDLK_ESCAPE), press(SDLK_RETURN),
+                lookThen(type("c")), type("c"), type("n"), type("Maria"), press(SDLK_ESCAPE),
+                press(SDLK_RETURN), lookThen(press(SDLK_ESCAPE)), type("S")});
+  EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0], "Folimo Kel Desconhecido");  // a name left empty still shows as unknown
+  EXPECT_EQ(headers[0], "Usu\xE1rio atual: Desconhecido");
+  EXPECT_EQ(titles[1], "Folimo Kel Maria");
+  EXPECT_EQ(headers[1], "Usu\xE1rio atual: Maria");
+}
+
 TEST_F(MainMenuFlow, EscapeAsksAndOnlySEnds) {
   // N, Esc and an extended key all go back to the menu; a lower-case s ends it.
   KeysOnDemand({press(SDLK_ESCAPE), type("N"), press(SDLK_ESCAPE), press(SDLK_ESCAPE),
