@@ -13,9 +13,7 @@ namespace {
 
 constexpr unsigned PauseStepMs = 200;
 
-void announceStored() {
-  for (int beep = 0; beep < 3; ++beep) SpeechBeep();
-}
+void announceStored() { SpeechBeeps(3); }
 
 // A failed start: the connection goes, the reason is said and Enter awaited.
 void giveUp(std::string_view key) {

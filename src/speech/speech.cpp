@@ -433,18 +433,42 @@ void OpenLink(std::string_view word) {
   waitWhileBusy();
 }
 
-void SpeechBeep() {
+namespace {
+
+constexpr int BeepRate = 11025;
+constexpr std::size_t BeepSamples = 512;
+// The silence after each beep of a row: long enough that the ear counts them one by one, even
+// when the next row follows at once.
+constexpr std::size_t BeepGapSamples = BeepRate * 150 / 1000;
+
+// The 8-bit image of count beeps, each followed by gapSamples of silence.
+std::vector<std::uint8_t> beepImage(int count, std::size_t gapSamples) {
+  static constexpr std::uint8_t pattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
+  const std::size_t samples = static_cast<std::size_t>(count) * (BeepSamples + gapSamples);
+  std::vector<std::uint8_t> image(44 + samples, 128);
+  MakeWavHeader(image.data(), static_cast<std::uint32_t>(samples), BeepRate, 1, 8);
+  for (int beep = 0; beep < count; ++beep) {
+    std::uint8_t* start = image.data() + 44 + static_cast<std::size_t>(beep) * (BeepSamples + gapSamples);
+    for (std::size_t i = 0; i + 1 < BeepSamples; ++i) start[i] = pattern[i % 8];
+  }
+  return image;
+}
+
+void playBeeps(int count, std::size_t gapSamples) {
   SpeechWaitDone();
   FlushKeys();
-  SpeechTraceNote("beep");
-  static constexpr std::uint8_t pattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
-  std::array<std::uint8_t, 44 + 512> image;
-  MakeWavHeader(image.data(), 512, 11025, 1, 8);
-  for (std::size_t i = 0; i < 512; ++i) image[44 + i] = pattern[i % 8];
-  image.back() = 128;
+  for (int beep = 0; beep < count; ++beep) SpeechTraceNote("beep");
+  const std::vector<std::uint8_t> image = beepImage(count, gapSamples);
+  const ScopedSwitch wholeBeeps(WaveFastMode, WaveSetFastMode, false);  // the pauses stay whole
   WavePlayBuffer(image.data(), image.size());
   waitWhileBusy();
 }
+
+}  // namespace
+
+void SpeechBeep() { playBeeps(1, 0); }
+
+void SpeechBeeps(int count) { playBeeps(count, BeepGapSamples); }
 
 void SpeechClick() {
   SpeechWaitDone();

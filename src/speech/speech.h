@@ -35,6 +35,8 @@ void OpenLink(std::string_view word);
 
 // Sounds.
 void SpeechBeep();  // the prompt beep; discards keys typed ahead
+// Prompt beeps one after another, each followed by a pause, so that they are heard one by one.
+void SpeechBeeps(int count);
 void SpeechClick();
 // Plays a WAV image of size bytes after pending engine speech; returns when it has ended or a
 // key was pressed.

@@ -153,6 +153,40 @@ TEST_F(SpeakTextTest, BeepDiscardsKeysTypedAheadAndPlaysTheTriangleTone) {
   EXPECT_EQ(played[0].bytes[511], 128);
 }
 
+// Rows of beeps (three per fetched message) played back to back stay countable: each beep is a
+// whole tone, followed by silence long enough to hear it apart, in fast mode too.
+TEST_F(SpeakTextTest, BeepsInARowAreHeardOneByOne) {
+  WaveSetFastMode(true);
+  SpeechBeeps(3);
+  SpeechBeeps(3);
+  std::vector<std::uint8_t> sound;
+  for (const auto& block : AudioOutPlayed()) {
+    ASSERT_EQ(block.rate, 11025);
+    sound.insert(sound.end(), block.bytes.begin(), block.bytes.end());
+  }
+  // A tone runs from one sounding sample to the last one less than a pattern period after it
+  // (its own 128 samples, one in eight, do not end it); the silence between tones is a gap.
+  std::vector<std::size_t> tones, gaps;  // lengths in samples
+  std::size_t toneStart = 0, lastSounding = 0;
+  bool inTone = false;
+  for (std::size_t i = 0; i < sound.size(); ++i) {
+    if (sound[i] == 128) continue;
+    if (inTone && i - lastSounding > 8) {
+      tones.push_back(lastSounding + 1 - toneStart);
+      gaps.push_back(i - lastSounding - 1);
+      inTone = false;
+    }
+    if (!inTone) toneStart = i;
+    inTone = true;
+    lastSounding = i;
+  }
+  if (inTone) tones.push_back(lastSounding + 1 - toneStart);
+  ASSERT_EQ(tones.size(), 6u);
+  for (std::size_t tone : tones) EXPECT_GE(tone, 500u);
+  ASSERT_EQ(gaps.size(), 5u);
+  for (std::size_t gap : gaps) EXPECT_GE(gap, 11025u / 10);  // at least 100 ms between two beeps
+}
+
 TEST_F(SpeakTextTest, ClickIsNoiseThenSilenceAndPlaysEvenInFastMode) {
   WaveSetFastMode(true);
   SpeechClick();
