@@ -304,7 +304,7 @@ int ConsoleReadLine(std::string& line, int capacity) {
     if (key == 0) {
       // An extended key is two bytes: its code is not a character of the line.
       const std::uint8_t code = ConsoleReadKey();
-      if (code == ReviewCode && ConsoleKeyModifiers().alt && reviewHandler != nullptr) reviewHandler();
+      ConsoleReviewOnKey(code);
     } else if (key == 8) {
       if (!line.empty()) {
         line.pop_back();
@@ -372,6 +372,12 @@ void ConsoleSetMouseHandler(MouseHandler handler) { mouseHandler = handler; }
 void ConsoleSetFocusHandler(FocusHandler handler) { focusHandler = handler; }
 
 void ConsoleSetReviewHandler(ReviewHandler handler) { reviewHandler = handler; }
+
+bool ConsoleReviewOnKey(std::uint8_t extended) {
+  if (extended != ReviewCode || !ConsoleKeyModifiers().alt || reviewHandler == nullptr) return false;
+  reviewHandler();
+  return true;
+}
 void ConsoleSetBrailleKeyHandler(BrailleKeyHandler handler) { brailleKeyHandler = handler; }
 
 std::uint8_t ConsoleExtendedCode(int key) {

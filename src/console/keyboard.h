@@ -95,7 +95,10 @@ std::uint8_t ConsoleExtendedCode(int key);
 // button is down as the window gains the focus.
 using FocusHandler = void (*)(bool gained, bool buttonHeld);
 void ConsoleSetFocusHandler(FocusHandler handler);  // nullptr switches it off
-// The screen review (Ctrl+Alt+F9) inside ConsoleReadLine, as inside the fields and menus: the slot
-// runs in place of the key and the line goes on.
+// The screen review (Ctrl+Alt+F9) inside ConsoleReadLine, as inside the fields, lists and every
+// spoken key read: the slot runs in place of the key and the reading goes on.
 using ReviewHandler = void (*)();
 void ConsoleSetReviewHandler(ReviewHandler handler);  // nullptr switches it off
+// The screen review key (Ctrl+Alt+F9) arrives as the extended code 102 with Alt held: when the
+// extended key just read is it and a review handler is set, runs the review and returns true.
+bool ConsoleReviewOnKey(std::uint8_t extended);

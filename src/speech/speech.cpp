@@ -527,6 +527,7 @@ void ReadKeySpoken(std::uint8_t& character, std::uint8_t& extended) {
       SayTimeNow();
       continue;
     }
+    if (character == 0 && ConsoleReviewOnKey(extended)) continue;  // review, then the key
     if (character >= 32) {
       ConsoleWrite(std::string(1, static_cast<char>(character)));
       SpeakChar(character);

@@ -48,7 +48,8 @@ void SpeechWaitDone();
 void SpeechStop();
 void SpeechStopTwice();
 
-// Keys. ReadKeySpoken gives the character and the extended code (32 unless character is 0).
+// Keys. ReadKeySpoken gives the character and the extended code (32 unless character is 0); the
+// screen review key runs the review where it is pressed, and the next key is read.
 void ReadKeySpoken(std::uint8_t& character, std::uint8_t& extended);
 std::uint8_t ReadKeyEchoed();
 void FlushKeys();

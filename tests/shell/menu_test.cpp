@@ -337,4 +337,41 @@ TEST_F(MainMenuFlow, TheCountsCanBeReviewedBeforeEnter) {
   EXPECT_EQ(timesSaid("FLEXISTM"), 1);
 }
 
+// The review key works at every prompt that reads a key: the review reads the screen (here its
+// copy), Esc leaves it, and the prompt is still waiting — the key is no answer to it.
+TEST_F(MainMenuFlow, TheScreenCanBeReviewedAtEveryPrompt) {
+  const auto review = [](std::vector<std::function<void()>> before, std::vector<std::function<void()>> after) {
+    before.push_back(press(SDLK_F9, KMOD_CTRL | KMOD_ALT));
+    before.push_back(press(SDLK_c, KMOD_CTRL));
+    before.push_back(press(SDLK_ESCAPE));  // leaves the review
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+  };
+  struct Case {
+    const char* place;
+    std::vector<std::function<void()>> keys;
+    const char* shown;  // the prompt's catalogue key
+  };
+  const Case cases[] = {
+      {"main menu", review({}, {press(SDLK_ESCAPE), type("S")}), "FLOPCAO"},
+      {"configuration menu", review({type("c")}, {press(SDLK_ESCAPE), press(SDLK_ESCAPE), type("S")}),
+       "FLOPCCNF"},
+      {"yes or no", review({press(SDLK_ESCAPE)}, {type("S")}), "FLCNFFIM"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.place);
+    ClipboardSetText("");
+    SpeechTraceStop();
+    SpeechTraceStart();
+    KeysOnDemand(test.keys);
+    EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+    std::string copy;
+    ASSERT_TRUE(ClipboardGetText(copy));
+    std::string prompt = MessageText(test.shown);
+    while (!prompt.empty() && prompt.back() == ' ') prompt.pop_back();
+    EXPECT_NE(copy.find(prompt), std::string::npos) << copy;
+    EXPECT_EQ(timesSaid("FLOPINV"), 0);
+  }
+}
+
 }  // namespace
