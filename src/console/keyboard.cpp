@@ -292,7 +292,7 @@ bool ConsoleWaitReady(int descriptor, bool forWriting, std::chrono::steady_clock
 
 unsigned long ConsoleWakeups() { return EventWakeups(); }
 
-int ConsoleReadLine(std::string& line, int capacity) {
+int ConsoleReadLine(std::string& line, int capacity, void (*keyTyped)()) {
   line.clear();
   for (;;) {
     const std::uint8_t key = ConsoleReadKey();
@@ -309,10 +309,12 @@ int ConsoleReadLine(std::string& line, int capacity) {
       if (!line.empty()) {
         line.pop_back();
         ConsoleWriteText("\b", 1);
+        if (keyTyped != nullptr) keyTyped();
       }
     } else if (key >= 32 && static_cast<int>(line.size()) < capacity - 2) {
       line += static_cast<char>(key);
       ConsoleWriteText(&line.back(), 1);
+      if (keyTyped != nullptr) keyTyped();
     }
   }
 }

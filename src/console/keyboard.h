@@ -53,7 +53,9 @@ bool ConsoleWaitReady(int descriptor, bool forWriting, std::chrono::steady_clock
 unsigned long ConsoleWakeups();
 // Reads a line (echoed, backspace edits) until carriage return; returns the stored bytes
 // including the final CR LF.
-int ConsoleReadLine(std::string& line, int capacity);
+// keyTyped, when given, runs for each character or backspace taken into the line (a password
+// field gives a sound per key instead of its letter).
+int ConsoleReadLine(std::string& line, int capacity, void (*keyTyped)() = nullptr);
 // Empties the queue and forgets the braille keyboard's state, silently (the window closes).
 void ConsoleKeyboardFinish();
 // Switches the six-key braille keyboard: 0 off, 1 plain, 2 Brazilian rules (above 2 counts as

@@ -85,12 +85,18 @@ std::uint8_t chooseFromPopup() {
 
 // The password is typed in the text colour on the same background, so it cannot be seen, and
 // its cells are blanked afterwards, so that screen review and braille cannot show it either.
+// Each key typed into the password is heard as a click, never as its letter.
+void clickForKey() {
+  SpeechStopTwice();
+  SpeechClick();
+}
+
 std::string readHiddenLine() {
   const std::uint8_t attribute = ConsoleTextAttr();
   const int column = ConsoleWhereX(), row = ConsoleWhereY();
   ConsoleSetBackColor(attribute & 0x0F);
   std::string line;
-  ConsoleReadLine(line, static_cast<int>(MaxTextLength) + 1);
+  ConsoleReadLine(line, static_cast<int>(MaxTextLength) + 1, clickForKey);
   ConsoleSetTextAttr(attribute);
   const int endRow = ConsoleWhereY();
   for (int blank = row; blank < endRow; ++blank) {

@@ -1,11 +1,14 @@
 // The configuration menu behind C and the account dialogue, driven by keys.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "console/suite_ini.h"
 #include "mail/base64.h"
+#include "shell/catalogue.h"
 #include "shell/settings.h"
+#include "speech/speech.h"
 #include "support/flow.h"
 
 namespace {
@@ -62,6 +65,25 @@ TEST_F(ConfigureFlowTest, EnterAtThePasswordStoresAnEmptyPassword) {
   KeysOnDemand({text("c"), text("n"), key(SDLK_ESCAPE), key(SDLK_RETURN)});
   EXPECT_EQ(RunFlow([] { ConfigMenu(); }), FlowReturned);
   EXPECT_EQ(SuiteIniRead("FOLIMO", "SCCV"), "");
+}
+
+TEST_F(ConfigureFlowTest, EachKeyOfThePasswordIsAClickNeverItsLetter) {
+  SpeechTraceStart();
+  KeysOnDemand({text("c"), text("n"), key(SDLK_ESCAPE), text("xyz"), key(SDLK_BACKSPACE), key(SDLK_RETURN)});
+  EXPECT_EQ(RunFlow([] { ConfigMenu(); }), FlowReturned);
+  const std::vector<std::string> trace = SpeechTrace();
+  SpeechTraceStop();
+  const auto prompt = std::find(trace.begin(), trace.end(), "text " + MessageText("FLINFSEN"));
+  ASSERT_NE(prompt, trace.end()) << ::testing::PrintToString(trace);
+  const std::vector<std::string> afterPrompt(prompt + 1, trace.end());
+  EXPECT_EQ(std::count(afterPrompt.begin(), afterPrompt.end(), "click"), 4);  // x, y, z, backspace
+  for (const char* letter : {"sound _120", "sound _121", "sound _122"}) {
+    EXPECT_EQ(std::count(afterPrompt.begin(), afterPrompt.end(), letter), 0) << letter;
+  }
+  for (const std::string& entry : afterPrompt) EXPECT_EQ(entry.find("xy"), std::string::npos) << entry;
+  AccountSettings() = Account{};
+  LoadSettings("FOLIMO");
+  EXPECT_EQ(AccountSettings().password, "xy");
 }
 
 TEST_F(ConfigureFlowTest, EscAtTheSiblingQuestionChangesNothing) {
