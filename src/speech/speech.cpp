@@ -21,6 +21,7 @@
 #include "platform/scoped_switch.h"
 #include "platform/text.h"
 #include "platform/wav.h"
+#include "speech/reading_level.h"
 #include "speech/spoken_numbers.h"
 #include "tradutor/diphone.h"
 #include "tradutor/diphone_settings.h"
@@ -51,6 +52,7 @@ int pauseComma = defaultPauseComma;
 int pauseColon = defaultPauseColon;
 bool echoTyped = true;
 bool replaceOnFirstKey = true;
+PunctuationLevel punctuationLevel = PunctuationLevel::All;
 std::string phonemeText;
 
 std::mutex traceMutex;
@@ -168,6 +170,36 @@ void speakWords(std::string_view piece) {
   });
 }
 
+// A punctuation mark the level does not name: only its pause.
+void punctuationPause(char mark) {
+  if (ConsoleKeyPressed()) return;
+  waitWhileBusy();
+  if (mark == '.' || mark == '?' || mark == '!') {
+    pause(pausePeriod);
+  } else if (mark == ',' || mark == '-') {
+    pause(pauseComma);
+  } else {
+    pause(pauseColon);
+  }
+}
+
+// Below the level "TODA", a date or a time at the front of the text (not inside a longer
+// number) is read as one; its length, 0 when there is none.
+std::size_t speakDateOrTime(std::string_view before, std::string_view rest) {
+  if (punctuationLevel == PunctuationLevel::All || (!before.empty() && isDigit(before.back()))) return 0;
+  WrittenDate date;
+  if (std::size_t length = WrittenDateLength(rest, date); length > 0) {
+    SpeakDayMonthYear(date.day, date.month, date.year);
+    return length;
+  }
+  WrittenTime time;
+  if (std::size_t length = WrittenTimeLength(rest, time); length > 0) {
+    SpeakClockTime(time.hours, time.minutes);
+    return length;
+  }
+  return 0;
+}
+
 void speakBuiltIn(std::string_view given) {
   std::string text(given);
   text += ' ';
@@ -179,6 +211,11 @@ void speakBuiltIn(std::string_view given) {
     if (ConsoleKeyPressed()) {
       SpeechStop();
       return;
+    }
+    if (std::size_t length = speakDateOrTime(std::string_view(text).substr(0, at), std::string_view(text).substr(at));
+        length > 0) {
+      at += length;
+      continue;
     }
     while (text[at] == '0') {
       PlaySoundKey("_zero");
@@ -219,7 +256,9 @@ void speakBuiltIn(std::string_view given) {
     }
     if (c == '-') {
       char next = rest.size() <= 2 ? ' ' : rest[1];
-      if (next == ' ' || next == '-') {
+      if ((next == ' ' || next == '-') && punctuationLevel < PunctuationLevel::Most) {  // a dash in running text
+        punctuationPause(c);
+      } else if (next == ' ' || next == '-') {
         SpeakPunctuation(rest);
       } else if (isDigit(next)) {
         PlaySoundKey("_MENOS");
@@ -228,6 +267,9 @@ void speakBuiltIn(std::string_view given) {
       }
     } else if (c != ' ' && rest.starts_with("://")) {
       SpeakSpelled(":");
+    } else if (std::string_view("(),.:;?!").find(c) != std::string_view::npos &&
+               !PunctuationNamed(punctuationLevel, std::string_view(text).substr(0, at), rest)) {
+      punctuationPause(c);
     } else if (std::string_view("(),.:;").find(c) != std::string_view::npos) {
       SpeakPunctuation(rest);
     } else if (c != ' ' && c != '\r' && c != '\n' && c != '\t') {
@@ -294,6 +336,7 @@ void SpeechInit(int requestedRate, std::string_view programSoundFolder) {
   rate = requestedRate > 0 ? requestedRate : SuiteIniReadNumber("TRADUTOR", "VELOCIDADE").value_or(0);
   WaveSelectDevice(SuiteIniReadNumber("TRADUTOR", "DEVICE_ID").value_or(0));
   if (rate < 1 || rate > 5) rate = defaultRate;
+  punctuationLevel = PunctuationLevelOf(TrimBlanks(SuiteIniRead("TRADUTOR", "PONTUACAO")));
   readRateSettings();
   if (int error = DiphoneInit(); error != 0) {
     ConsoleWriteLn("Erro de inicializa\xe7\xe3o: " + std::to_string(error));

@@ -44,8 +44,12 @@ void SpeakTime(int hours, int minutes) {
 }
 
 void SpeakDate(int day, int month, int year) {
+  if (month >= 1 && month <= 12) PlaySoundKey(std::string("_") + weekdays[weekday(day, month, year)]);
+  SpeakDayMonthYear(day, month, year);
+}
+
+void SpeakDayMonthYear(int day, int month, int year) {
   bool validMonth = month >= 1 && month <= 12;
-  if (validMonth) PlaySoundKey(std::string("_") + weekdays[weekday(day, month, year)]);
   if (day == 1) {
     PlaySoundKey("_primeir");
   } else {
@@ -57,6 +61,16 @@ void SpeakDate(int day, int month, int year) {
   if (year >= 2000) SpeakNumberWords(NumberToWords(2000), false);
   if (year > 2000) PlaySoundKey("_e");
   if (year % 100 != 0) SpeakNumberWords(NumberToWords(static_cast<std::uint64_t>(year % 100)), false);
+}
+
+void SpeakClockTime(int hours, int minutes) {
+  SpeakNumberWords(NumberToWords(static_cast<std::uint64_t>(hours)), true);
+  if (minutes == 0) {
+    PlaySoundKey(hours < 2 ? "_hora" : "_horas");
+    return;
+  }
+  PlaySoundKey("_e");
+  SpeakNumberWords(NumberToWords(static_cast<std::uint64_t>(minutes)), false);
 }
 
 void SayTimeNow() {

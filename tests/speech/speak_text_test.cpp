@@ -54,6 +54,51 @@ TEST_F(SpeakTextTest, TextsBecomeNumbersWordsSymbolsAndPauses) {
   }
 }
 
+// Below "TODA" the punctuation of running text is a pause, never a name, and dates and times are
+// read as one; what a person needs to hear (the signs inside addresses, numbers, versions, and
+// anything that is not a date) is named at every level.
+TEST_F(SpeakTextTest, ThePunctuationLevelDecidesWhatIsNamed) {
+  struct Case {
+    const char* level;
+    const char* text;
+    Entries expected;
+  };
+  const Entries fifthOfDecember2026 = {"_cinco", "_de", "_Dezembr", "_de", "_dois", "_mil", "_e", "_vinte", "_e", "_seis"};
+  const auto then = [](Entries first, const Entries& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  const Case cases[] = {
+      {"ALGUMA", "Confirma fim? ", {"word Confirma fim", "pause 250"}},
+      {"alguma", "Editando, F9 ajuda", {"word Editando", "pause 150", "word F", "_nove", "word ajuda"}},
+      {"ALGUMA", "(a; b: c!)", {"pause 200", "word a", "pause 200", "word b", "pause 200", "word c", "pause 250", "pause 200"}},
+      {"ALGUMA", "Maria em 05-12-2026 - 10.32",
+       then(then({"word Maria em"}, fifthOfDecember2026), {"pause 150", "_dez", "_e", "_trinta", "_e", "_dois"})},
+      {"ALGUMA", "05/12/2026.", then(fifthOfDecember2026, {"pause 250"})},
+      {"ALGUMA", "1:00", {"_uma", "_hora"}},
+      {"ALGUMA", "maria.silva@a.b", {"word maria", "_46", "word silva", "_64", "word a", "_46", "word b"}},
+      {"ALGUMA", "3,5 e 1.1", {"_tres", "_44", "_cinco", "word e", "_um", "_46", "_um"}},
+      // Not a date or a time: read as the voice always read them.
+      {"ALGUMA", "31-02-2026", {"_51", "_49", "_45", "_48", "_50", "_45", "_50", "_48", "_50", "_54"}},
+      {"ALGUMA", "25.10", {"_vinte", "_e", "_cinco", "_46", "_dez"}},
+      {"ALGUMA", "105-12-2026", {"_49", "_48", "_53", "_45", "_49", "_50", "_45", "_50", "_48", "_50", "_54"}},
+      {"MAIORIA", "Sim? a, b (c)", {"word Sim", "_63", "word a", "pause 150", "word b", "_40", "pause 200", "word c", "_41", "pause 200"}},
+      {"MAIORIA", "a - b", {"word a", "_45", "pause 150", "word b"}},
+      {"NENHUMA", "a - b.", {"word a", "pause 150", "word b", "pause 250"}},
+      {"ALGUMA", "a -- b", {"word a", "pause 150", "pause 150", "word b"}},
+      {"TODA", "Sim? 05-12-2026", {"word Sim", "_63", "_zero", "_53", "_45", "_49", "_50", "_45", "_50", "_48", "_50", "_54"}},
+      {"", "a, b", {"word a", "_44", "pause 150", "word b"}},
+  };
+  for (const Case& c : cases) {
+    SuiteIniWrite("TRADUTOR", "PONTUACAO", c.level);
+    SpeechDone();
+    SpeechInit(3, "");
+    SpeechTraceStart();
+    SpeakText(c.text);
+    EXPECT_EQ(spoken(), c.expected) << c.level << ": " << c.text;
+  }
+}
+
 TEST_F(SpeakTextTest, RecordingsReachTheDeviceAndNumberWordsPlayAsOneSound) {
   SpeakText("007 !");
   EXPECT_EQ(letters->Played(), (Entries{"_zero", "_zero", "_sete", "_33"}));

@@ -20,7 +20,7 @@ std::vector<std::string> VoiceTestKeys() {
       "_Dezembr", "_Marco",   "_MENOS",   "_FON9",    "_unknown", "_SEMBAT",  "dtmf_1",   "dtmf_X",
       "dtmf_#"};
   // Digits, letters and the signs the tests speak.
-  for (int code : {33, 37, 40, 41, 42, 44, 45, 46, 47, 58, 87, 119, 97, 98})
+  for (int code : {33, 37, 40, 41, 42, 44, 45, 46, 47, 58, 63, 64, 87, 119, 97, 98})
     keys.push_back("_" + std::to_string(code));
   for (int code = 48; code <= 57; ++code) keys.push_back("_" + std::to_string(code));
   return keys;
