@@ -65,6 +65,13 @@ constexpr std::array Catalogue{
     Entry{"FLOPCCNF", u8"Qual a opção de configurações? "},
     Entry{"FLCF_C", u8"C - configurar usuário"},
     Entry{"FLCF_M", u8"M - Medir o volume do áudio de gravação"},
+    // Not in the original catalogue: how much punctuation the voice names.
+    Entry{"FLCF_P", u8"P - nível de pontuação"},
+    Entry{"FLNIVPON", u8"Nível de pontuação: "},
+    Entry{"FLPONNEN", u8"nenhuma"},
+    Entry{"FLPONALG", u8"alguma"},
+    Entry{"FLPONMAI", u8"maioria"},
+    Entry{"FLPONTOD", u8"toda"},
     Entry{"FLPGCART", u8"Pega a configuração atual do lupineta? "},
     Entry{"FLUSUARI", u8"Nome do usuário"},
     Entry{"FLENDUSU", u8"E-mail"},

@@ -26,7 +26,7 @@ constexpr std::string_view No = "N\xC3O";  // "NÃO" in Windows-1252
 constexpr int TextFieldLength = 40;
 constexpr int FolderFieldLength = 80;
 // The keys of the configuration menu, one per popup item.
-constexpr std::string_view MenuKeys = "CM\x1B";
+constexpr std::string_view MenuKeys = "CMP\x1B";
 
 Account account;
 
@@ -75,6 +75,7 @@ std::uint8_t chooseFromPopup() {
   PopupOpen(ConsoleWhereX(), ConsoleWhereY(), 40, static_cast<int>(MenuKeys.size()), 4);
   MenuAddMessage("FLCF_C");
   MenuAddMessage("FLCF_M");
+  MenuAddMessage("FLCF_P");
   MenuAddMessage("FLOP_ESC");
   int chosen = PopupRun();
   if (chosen < 1) return KeyByteEscape;
@@ -176,6 +177,7 @@ void ConfigMenu() {
       SayMessage("FLOPSAO", 2);
       SayMessage("FLCF_C", 1);
       SayMessage("FLCF_M", 1);
+      SayMessage("FLCF_P", 1);
       listed = true;
     } else if (key == 0 && (extended == ExtendedF9 || extended == ExtendedUp || extended == ExtendedDown)) {
       key = chooseFromPopup();
@@ -193,8 +195,30 @@ void ConfigMenu() {
       VolumeTest();
       return;
     }
+    if (key == 'P') {
+      ChoosePunctuationLevel();
+      return;
+    }
     SayMessage("FLOPINV", 1);
   }
+}
+
+void ChoosePunctuationLevel() {
+  // In the order of the levels, so that the chosen item is the level.
+  static constexpr std::string_view names[] = {"FLPONNEN", "FLPONALG", "FLPONMAI", "FLPONTOD"};
+  ConsoleWriteLn();
+  SayMessage("FLNIVPON", 0);
+  SayMessage(names[static_cast<int>(SpeechPunctuationLevel())], 1);
+  PopupOpen(ConsoleWhereX(), ConsoleWhereY(), 20, 4, 4);
+  for (std::string_view name : names) MenuAddMessage(name);
+  const int chosen = PopupRun();
+  if (chosen < 1) {
+    SayMessage("FLDESIST", 1);
+    return;
+  }
+  SpeechSetPunctuationLevel(static_cast<PunctuationLevel>(chosen - 1));
+  SayMessage("FLNIVPON", 0);
+  SayMessage(names[chosen - 1], 1);
 }
 
 void ConfigureAccount() {

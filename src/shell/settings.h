@@ -18,3 +18,5 @@ void SaveSettings();  // also makes a message directory that does not exist yet
 void CreateMissingMessageDirectory();
 void ConfigMenu();
 void ConfigureAccount();
+// Offers the four punctuation levels of the voice, the current one said first.
+void ChoosePunctuationLevel();

@@ -40,6 +40,16 @@ PunctuationLevel PunctuationLevelOf(std::string_view setting) {
   }
 }
 
+std::string_view PunctuationLevelSetting(PunctuationLevel level) {
+  switch (level) {
+    case PunctuationLevel::None: return "NENHUMA";
+    case PunctuationLevel::Some: return "ALGUMA";
+    case PunctuationLevel::Most: return "MAIORIA";
+    case PunctuationLevel::All: break;
+  }
+  return "TODA";
+}
+
 bool PunctuationNamed(PunctuationLevel level, std::string_view before, std::string_view rest) {
   if (level == PunctuationLevel::All || rest.empty()) return true;
   const char mark = rest.front();

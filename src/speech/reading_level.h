@@ -10,6 +10,7 @@ enum class PunctuationLevel { None, Some, Most, All };
 
 // "NENHUMA", "ALGUMA", "MAIORIA" or "TODA" by the first letter, either case; anything else All.
 PunctuationLevel PunctuationLevelOf(std::string_view setting);
+std::string_view PunctuationLevelSetting(PunctuationLevel level);  // the word written for it
 
 // Whether the punctuation mark at the front of rest, after the text before, is named at the
 // level (else it is only a pause). Every level names what a person needs to hear: a "." "," or

@@ -355,6 +355,13 @@ void SpeechInit(int requestedRate, std::string_view programSoundFolder) {
   ConsoleSetEndRoutine(speechShutDown);
 }
 
+PunctuationLevel SpeechPunctuationLevel() { return punctuationLevel; }
+
+void SpeechSetPunctuationLevel(PunctuationLevel level) {
+  punctuationLevel = level;
+  SuiteIniWrite("TRADUTOR", "PONTUACAO", PunctuationLevelSetting(level));
+}
+
 void SpeechDone() {
   waitWhileBusy();
   speechShutDown();

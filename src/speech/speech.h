@@ -9,12 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "speech/reading_level.h"
+
 // Start-up and settings. rate <= 0 takes "VELOCIDADE" of the settings; soundFolder is the
 // program's own folder of recordings named after catalogue keys. Until SpeechDone, the end of the
 // program (ConsoleClose) stops what still sounds and finishes the engine, without waiting.
 void SpeechInit(int rate, std::string_view soundFolder);
 // Waits until the speech is over, then stops it and finishes the engine and the diphone voice.
 void SpeechDone();
+// How much punctuation the built-in voice names: "PONTUACAO" of "TRADUTOR", read at SpeechInit;
+// setting it takes effect at once and writes the setting.
+PunctuationLevel SpeechPunctuationLevel();
+void SpeechSetPunctuationLevel(PunctuationLevel level);
 
 // Speaking and writing.
 void SpeakText(std::string_view text);

@@ -102,7 +102,31 @@ TEST_F(ConfigureFlowTest, F1ListsTheOptionsAndAsksAgainWithoutComplaint) {
   EXPECT_EQ(RunFlow([] { ConfigMenu(); }), FlowReturned);
   EXPECT_NE(asked.find("As op\xE7\xF5" "es s\xE3o:\n\nC - configurar usu\xE1rio\n"), std::string::npos)
       << asked;
+  EXPECT_NE(asked.find("P - n\xEDvel de pontua\xE7\xE3o\n"), std::string::npos) << asked;
   EXPECT_EQ(asked.find("Op\xE7\xE3o inv\xE1lida"), std::string::npos) << asked;
+}
+
+// P offers the four levels, the current one said first; the one chosen is written and the voice
+// reads with it at once. Esc in the list changes nothing.
+TEST_F(ConfigureFlowTest, PChoosesThePunctuationLevelByEar) {
+  SpeechTraceStart();
+  KeysOnDemand({text("p"), key(SDLK_DOWN), key(SDLK_RETURN)});
+  EXPECT_EQ(RunFlow([] { ConfigMenu(); }), FlowReturned);
+  const std::vector<std::string> heard = SpeechTrace();
+  SpeechTraceStop();
+  EXPECT_EQ(SuiteIniRead("TRADUTOR", "PONTUACAO"), "ALGUMA");
+  EXPECT_EQ(SpeechPunctuationLevel(), PunctuationLevel::Some);
+  const auto said = [&](std::string_view key) {
+    return std::count(heard.begin(), heard.end(), "text " + MessageText(key));
+  };
+  EXPECT_EQ(said("FLNIVPON"), 2);  // before the choice with the level in use, after it with the new one
+  EXPECT_EQ(said("FLPONTOD"), 1);
+  EXPECT_EQ(said("FLPONALG"), 2);  // its item in the list, then the confirmation
+
+  KeysOnDemand({text("p"), key(SDLK_ESCAPE)});
+  EXPECT_EQ(RunFlow([] { ConfigMenu(); }), FlowReturned);
+  EXPECT_EQ(SuiteIniRead("TRADUTOR", "PONTUACAO"), "ALGUMA");
+  EXPECT_NE(screen().find("Desistiu..."), std::string::npos) << screen();
 }
 
 TEST_F(ConfigureFlowTest, OtherKeyIsInvalid) {
