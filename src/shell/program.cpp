@@ -117,6 +117,7 @@ void ProgramStart() {
   std::string soundFolder = SuiteIniRead("FOLIMO", "DIRFOLIMO");
   if (soundFolder.empty()) soundFolder = DefaultSoundFolder;
   ProsodySetMessageBox(showVoiceErrorBox);
+  if (!FileExists(SuiteIniPath())) WriteNewUserSettings();  // the first run of a new user
   SpeechInit(0, soundFolder);
 
   ConsoleClearScreen();

@@ -136,6 +136,10 @@ void NameUnknownUser() {
   if (account.userName.empty()) account.userName = "Desconhecido";
 }
 
+void WriteNewUserSettings() {
+  SuiteIniWrite("TRADUTOR", "PONTUACAO", PunctuationLevelSetting(PunctuationLevel::Some));
+}
+
 void SaveSettings() {
   SuiteIniWrite(OwnSection, "NOMEUSUARIO", account.userName);
   SuiteIniWrite(OwnSection, "ENDERUSUARIO", account.userAddress);

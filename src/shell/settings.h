@@ -10,6 +10,9 @@
 
 Account& AccountSettings();
 void LoadSettings(std::string_view section);
+// The settings a new user starts with (a settings file without them reads as it always did):
+// punctuation in running text heard as pauses.
+void WriteNewUserSettings();
 // An account without a user name is shown and sent as "Desconhecido" (the file keeps it empty).
 void NameUnknownUser();
 void SaveSettings();  // also makes a message directory that does not exist yet

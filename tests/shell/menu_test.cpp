@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/suite_ini.h"
 #include "console/window.h"
 #include "mail/trace.h"
 #include "platform/clipboard.h"
+#include "platform/paths.h"
 #include "platform/audio_out.h"
 #include "shell/catalogue.h"
 #include "shell/program.h"
@@ -335,6 +337,29 @@ TEST_F(MainMenuFlow, TheCountsCanBeReviewedBeforeEnter) {
   EXPECT_NE(copy.find("0" + MessageText("FLNAOLID")), std::string::npos) << copy;
   EXPECT_NE(copy.find(MessageText("FLAPTENT")), std::string::npos) << copy;
   EXPECT_EQ(timesSaid("FLEXISTM"), 1);
+}
+
+// A new user (no settings file yet) starts with punctuation heard as pauses; someone who already
+// has settings keeps the reading they had, every sign named.
+class FirstRunFlow : public FlowTest {
+ protected:
+  void TearDown() override {
+    SpeechDone();
+    FlowTest::TearDown();
+  }
+};
+
+TEST_F(FirstRunFlow, ANewUserHearsPunctuationAsPausesOthersKeepTheirReading) {
+  ASSERT_FALSE(std::filesystem::exists(NativePath(SuiteIniPath())));
+  ProgramStart();
+  EXPECT_EQ(SuiteIniRead("TRADUTOR", "PONTUACAO"), "ALGUMA");
+  EXPECT_EQ(SpeechPunctuationLevel(), PunctuationLevel::Some);
+  SpeechDone();
+
+  WriteSetting("TRADUTOR", "PONTUACAO", "");  // a settings file without the level
+  ProgramStart();
+  EXPECT_EQ(SuiteIniRead("TRADUTOR", "PONTUACAO"), "");
+  EXPECT_EQ(SpeechPunctuationLevel(), PunctuationLevel::All);
 }
 
 // The review key works at every prompt that reads a key: the review reads the screen (here its
