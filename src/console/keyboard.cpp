@@ -202,6 +202,28 @@ void dispatch(const WindowEvent& event) {
 
 void noteReady(int descriptor) { readyDescriptor = descriptor; }
 
+WaitEnd waitReady(int descriptor, bool forWriting, std::chrono::steady_clock::time_point deadline, bool keyEnds) {
+  readyDescriptor = -1;
+  EventWatch(descriptor, forWriting ? Watch::Writable : Watch::Readable, noteReady);
+  WaitEnd end = WaitEnd::Deadline;
+  for (bool first = true;; first = false) {
+    // A key already waiting ends it before any wait, but after one look at the messages.
+    if (!first || !keyEnds || queued == 0) EventWaitUntil(deadline);
+    ConsolePumpMessages();
+    if (readyDescriptor == descriptor) {
+      end = WaitEnd::Ready;
+      break;
+    }
+    if (keyEnds && queued > 0) {
+      end = WaitEnd::Key;
+      break;
+    }
+    if (EventClock::now() >= deadline) break;
+  }
+  EventUnwatch(descriptor);
+  return end;
+}
+
 void playTone(std::uint16_t frequency) {
   ConsoleTone(frequency);
   ConsoleDelay(200);
@@ -279,15 +301,11 @@ void ConsoleDelay(unsigned milliseconds) {
 }
 
 bool ConsoleWaitReady(int descriptor, bool forWriting, std::chrono::steady_clock::time_point deadline) {
-  readyDescriptor = -1;
-  EventWatch(descriptor, forWriting ? Watch::Writable : Watch::Readable, noteReady);
-  for (;;) {
-    EventWaitUntil(deadline);
-    ConsolePumpMessages();
-    if (readyDescriptor == descriptor || EventClock::now() >= deadline) break;
-  }
-  EventUnwatch(descriptor);
-  return readyDescriptor == descriptor;
+  return waitReady(descriptor, forWriting, deadline, false) == WaitEnd::Ready;
+}
+
+WaitEnd ConsoleWaitReadyOrKey(int descriptor, bool forWriting, std::chrono::steady_clock::time_point deadline) {
+  return waitReady(descriptor, forWriting, deadline, true);
 }
 
 unsigned long ConsoleWakeups() { return EventWakeups(); }

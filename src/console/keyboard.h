@@ -48,6 +48,10 @@ void ConsoleDelay(unsigned milliseconds);
 // writable) or the deadline passes; true when it became ready (a closed or failed connection
 // counts as ready). The messages are handled at least once, even when it is ready at once.
 bool ConsoleWaitReady(int descriptor, bool forWriting, std::chrono::steady_clock::time_point deadline);
+// As ConsoleWaitReady, and also ends when a key is queued (at once when one is waiting): what
+// ended it. The caller takes the keys, or the next wait ends at once again.
+enum class WaitEnd { Ready, Deadline, Key };
+WaitEnd ConsoleWaitReadyOrKey(int descriptor, bool forWriting, std::chrono::steady_clock::time_point deadline);
 // How many times the program's waits have woken from blocking since it started (whether it
 // sleeps while it waits for the user).
 unsigned long ConsoleWakeups();

@@ -23,8 +23,13 @@ constexpr auto EmptyWaitPause = std::chrono::milliseconds(100);
 // this long; the window stays alive meanwhile.
 constexpr auto ConnectLimit = std::chrono::seconds(30);
 
+// A wait that lasts longer than this is told to the wait slot, so the user hears what it is for.
+constexpr auto SlowWait = std::chrono::seconds(1);
+
 int waitMicros = DefaultWaitMicros;
 bool started = false;
+NetFailure lastFailure = NetFailure::None;
+NetWaitSlot waitSlot = nullptr;
 
 // "TIMEOUT_REDE" counts only when it is a whole number; anything else keeps the default.
 int configuredWaitMicros() {
@@ -34,13 +39,38 @@ int configuredWaitMicros() {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Waits, keeping the window alive, until the socket is ready or the deadline passes; the wait
+// slot hears a long wait and the keys typed meanwhile, and may cut it.
+bool waitFor(int socket, bool forWriting, Clock::time_point deadline) {
+  lastFailure = NetFailure::None;
+  if (waitSlot == nullptr) return ConsoleWaitReady(socket, forWriting, deadline);
+  Clock::time_point notice = Clock::now() + SlowWait;
+  for (;;) {
+    const bool noticeFirst = notice < deadline;
+    NetWaitNews news = NetWaitNews::Keys;
+    switch (ConsoleWaitReadyOrKey(socket, forWriting, noticeFirst ? notice : deadline)) {
+      case WaitEnd::Ready: return true;
+      case WaitEnd::Key: break;
+      case WaitEnd::Deadline:
+        if (!noticeFirst) return false;
+        notice = Clock::time_point::max();
+        news = NetWaitNews::Slow;
+        break;
+    }
+    if (waitSlot(news)) {
+      lastFailure = NetFailure::Cut;
+      return false;
+    }
+  }
+}
+
 // Connects without freezing the window: the attempt runs non-blocking while messages are
 // handled, and the socket is blocking again afterwards.
 bool connectSocket(int socket, std::uint32_t address, std::uint16_t port) {
   if (!SocketSetBlocking(socket, false)) return false;
   ConnectState state = SocketConnectStart(socket, address, port);
   if (state == ConnectState::Pending) {
-    const bool answered = ConsoleWaitReady(socket, true, Clock::now() + ConnectLimit);
+    const bool answered = waitFor(socket, true, Clock::now() + ConnectLimit);
     state = answered && SocketConnectFinished(socket) ? ConnectState::Connected : ConnectState::Failed;
   }
   return state == ConnectState::Connected && SocketSetBlocking(socket, true);
@@ -56,7 +86,7 @@ bool dataBy(int socket, Clock::time_point deadline) {
     return true;
   }
   for (;;) {
-    if (!ConsoleWaitReady(socket, false, deadline)) return false;
+    if (!waitFor(socket, false, deadline)) return false;
     if (!tls || TlsHasData()) return true;
   }
 }
@@ -86,10 +116,15 @@ std::uint32_t ResolveHost(std::string_view host) {
 
 int NetConnect(std::string_view host, std::uint16_t port) {
   assert(started && "NetStartup comes first");
+  lastFailure = NetFailure::None;
   const int socket = SocketOpenTcp();
-  if (socket < 0) return -1;
+  if (socket < 0) {
+    lastFailure = NetFailure::Connection;
+    return -1;
+  }
   const std::uint32_t address = SocketBindAny(socket) ? ResolveHost(host) : 0;
   if (address == 0 || !connectSocket(socket, address, port)) {
+    if (lastFailure != NetFailure::Cut) lastFailure = NetFailure::Connection;
     SocketClose(socket);
     return -1;
   }
@@ -101,6 +136,7 @@ int NetConnectTls(std::string_view host, std::uint16_t port) {
   const int socket = NetConnect(host, port);
   if (socket < 0) return -1;
   if (TlsStart(socket, host)) return socket;
+  lastFailure = NetFailure::Tls;
   SocketClose(socket);
   TlsShutdown();
   return -1;
@@ -125,6 +161,10 @@ bool NetSendLine(int socket, std::string_view text) {
   line.append(text).append("\r\n");
   return NetSendRaw(socket, line);
 }
+
+NetFailure NetLastFailure() { return lastFailure; }
+
+void NetSetWaitSlot(NetWaitSlot slot) { waitSlot = slot; }
 
 int NetWaitMicros() { return waitMicros; }
 

@@ -29,6 +29,18 @@ bool NetReadable(int socket);
 bool NetSendRaw(int socket, std::string_view text);
 bool NetSendLine(int socket, std::string_view text);
 
+// Why the last connection or wait for the peer failed (None: it did not, or timed out).
+enum class NetFailure { None, Connection, Tls, Cut };
+NetFailure NetLastFailure();
+
+// What a wait for the peer (a connection, a reply) tells the wait slot: it has lasted longer
+// than about a second (once per wait), or keys are queued (the slot takes them).
+enum class NetWaitNews { Slow, Keys };
+// Answers true to cut the wait short: it then fails at once, as a time-out would, and
+// NetLastFailure says Cut. nullptr (the default): waits end only by the peer or their limit.
+using NetWaitSlot = bool (*)(NetWaitNews news);
+void NetSetWaitSlot(NetWaitSlot slot);
+
 // The wait of one readiness test in microseconds: 20000, or the whole number of "TIMEOUT_REDE"
 // in section "TECORA"; set at each NetConnect.
 int NetWaitMicros();

@@ -3,6 +3,8 @@
 #include <array>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <random>
 
 #include "mail/base64.h"
@@ -29,8 +31,13 @@ constexpr std::string_view MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "J
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string lastReply;
+std::string refusedRecipient;
 std::string heloName = "ZORP";
+SmtpWait waitingFor = SmtpWait::Reply;
 NetConversation session;
+
+// A step of the conversation: the failure that ends it, or nothing when it goes on.
+using Step = std::optional<SmtpSendResult>;
 
 std::string trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
@@ -129,23 +136,97 @@ bool copyBase64(std::string_view soundFile, FileDraft& out) {
 }
 
 
-// One command and its reply of one or more lines ("250-" on every line but the last).
-bool exchange(std::string_view command, std::string_view expectedCode, bool secret) {
-  NetSendLine(session.socket, command);
-  TraceCommand(secret ? std::string_view() : command);
+// A reply of one or more lines ("250-" on every line but the last): its last line, also kept
+// in lastReply; nothing when none came whole (a time-out, a close, a cut wait).
+std::optional<std::string> readWholeReply(bool traced) {
   std::string line;
   do {
-    readReply(line);
+    const bool read = readReply(line);
     lastReply = line;
-    TraceReply(line);
+    if (!read) return std::nullopt;
+    if (traced) TraceReply(line);
   } while (line.size() >= 4 && line[3] == '-');
-  return line.substr(0, 3) == expectedCode;
+  return line;
 }
 
-bool authenticate(const Account& settings) {
-  return exchange("EHLO " + heloName, "250", false) && exchange("AUTH LOGIN", "334", false) &&
-         exchange(Base64EncodeText(settings.login), "334", false) &&
-         exchange(Base64EncodeText(settings.password), "235", true);
+std::optional<std::string> converse(std::string_view command, bool secret) {
+  NetSendLine(session.socket, command);
+  TraceCommand(secret ? std::string_view() : command);
+  return readWholeReply(true);
+}
+
+// No reply came: the user cut the wait, or the server is gone.
+SmtpSendResult silence() { return NetLastFailure() == NetFailure::Cut ? SmtpSendResult::Cut : SmtpSendResult::NoConnection; }
+
+// The command, answered with one of the codes; any other answer is the refusal.
+Step expect(std::string_view command, std::initializer_list<std::string_view> codes, SmtpSendResult refusal,
+            bool secret = false) {
+  const std::optional<std::string> reply = converse(command, secret);
+  if (!reply) return silence();
+  for (std::string_view code : codes) {
+    if (reply->starts_with(code)) return std::nullopt;
+  }
+  return refusal;
+}
+
+Step authenticate(const Account& settings) {
+  constexpr SmtpSendResult Refused = SmtpSendResult::LoginRefused;
+  Step failed = expect("EHLO " + heloName, {"250"}, Refused);
+  if (!failed) failed = expect("AUTH LOGIN", {"334"}, Refused);
+  if (!failed) failed = expect(Base64EncodeText(settings.login), {"334"}, Refused);
+  if (!failed) failed = expect(Base64EncodeText(settings.password), {"235"}, Refused, true);
+  return failed;
+}
+
+Step greet(const Account& settings) {
+  const auto port = static_cast<std::uint16_t>(settings.smtpPort);
+  if (!NetConversationStart(session, settings.smtpImplicitTls ? NetConnectTls(settings.smtpHost, port)
+                                                              : NetConnect(settings.smtpHost, port))) {
+    switch (NetLastFailure()) {
+      case NetFailure::Tls: return SmtpSendResult::TlsFailed;
+      case NetFailure::Cut: return SmtpSendResult::Cut;
+      default: return SmtpSendResult::NoConnection;
+    }
+  }
+  const std::optional<std::string> greeting = readWholeReply(false);
+  if (!greeting) return silence();
+  if (!greeting->starts_with("220")) return SmtpSendResult::NoConnection;
+  return std::nullopt;
+}
+
+Step logIn(const Account& settings) {
+  if (settings.smtpStartTls) {
+    if (Step failed = expect("HELO " + heloName, {"250"}, SmtpSendResult::LoginRefused)) return failed;
+    if (Step failed = expect("STARTTLS", {"220"}, SmtpSendResult::TlsFailed)) return failed;
+    // Anything already read behind the 220 came before the handshake, where anyone on the
+    // path could have written it ("250" for a message the server never took): the
+    // conversation ends as a failed TLS start.
+    if (LineReaderBuffered(*session.reader) > 0 || !TlsStart(session.socket, settings.smtpHost)) {
+      lastReply = "500 TLS error";
+      return SmtpSendResult::TlsFailed;
+    }
+  }
+  if (settings.smtpAuth || settings.smtpStartTls) return authenticate(settings);
+  return expect("HELO " + heloName, {"250"}, SmtpSendResult::LoginRefused);
+}
+
+// The envelope lines of the pending file, each with its reply, up to DATA and its 354.
+Step sendEnvelope(std::istream& in) {
+  std::string line;
+  while (readLine(in, line)) {
+    if (line == "DATA") return expect(line, {"354"}, SmtpSendResult::MessageRefused);
+    Step failed;
+    if (line.starts_with("MAIL FROM:")) {
+      failed = expect(line, {"250", "251"}, SmtpSendResult::SenderRefused);
+    } else if (line.starts_with("RCPT TO:")) {
+      failed = expect(line, {"250", "251"}, SmtpSendResult::RecipientRefused);
+      if (failed == SmtpSendResult::RecipientRefused) refusedRecipient = line.substr(8);
+    } else {
+      failed = expect(line, {"250"}, SmtpSendResult::MessageRefused);
+    }
+    if (failed) return failed;
+  }
+  return SmtpSendResult::Unreadable;
 }
 
 }  // namespace
@@ -270,43 +351,17 @@ bool AddMissingMessageId(std::string_view pendingFile, const Account& account) {
          FileDraftCommit(out, native);
 }
 
-bool SmtpConnect(const Account& settings) {
-  const auto port = static_cast<std::uint16_t>(settings.smtpPort);
-  if (!NetConversationStart(session, settings.smtpImplicitTls ? NetConnectTls(settings.smtpHost, port)
-                                                              : NetConnect(settings.smtpHost, port))) {
-    return false;
-  }
-  std::string line;
-  do {
-    readReply(line);
-    lastReply = line;
-  } while (line.starts_with("220-"));
-  return line.starts_with("220");
-}
+const std::string& SmtpRefusedRecipient() { return refusedRecipient; }
+
+SmtpWait SmtpWaitingFor() { return waitingFor; }
+
+bool SmtpConnect(const Account& settings) { return !greet(settings); }
 
 bool SmtpCommand(std::string_view command, std::string_view expectedCode) {
-  return exchange(command, expectedCode, false);
+  return !expect(command, {expectedCode}, SmtpSendResult::MessageRefused);
 }
 
-bool SmtpLogin(const Account& settings) {
-  bool loggedIn = true;
-  if (settings.smtpStartTls) {
-    loggedIn = SmtpCommand("HELO " + heloName, "250") && SmtpCommand("STARTTLS", "220");
-    // Anything already read behind the 220 came before the handshake, where anyone on the
-    // path could have written it ("250" for a message the server never took): the
-    // conversation ends as a failed TLS start.
-    if (loggedIn && (LineReaderBuffered(*session.reader) > 0 ||
-                     !TlsStart(session.socket, settings.smtpHost))) {
-      lastReply = "500 TLS error";
-      loggedIn = false;
-    }
-  }
-  if (loggedIn) {
-    loggedIn = settings.smtpAuth || settings.smtpStartTls ? authenticate(settings)
-                                                          : SmtpCommand("HELO " + heloName, "250");
-  }
-  return loggedIn;
-}
+bool SmtpLogin(const Account& settings) { return !logIn(settings); }
 
 void SmtpQuit() {
   NetSendLine(session.socket, "QUIT");
@@ -317,32 +372,19 @@ void SmtpQuit() {
 
 SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& account,
                                const std::function<void()>& onAccepted) {
-  if (!SmtpConnect(account)) {
-    NetConversationEnd(session);
-    return SmtpSendResult::NoConnection;
-  }
-  if (!SmtpLogin(account)) {
-    NetConversationEnd(session);
-    return SmtpSendResult::LoginRefused;
-  }
   std::ifstream in(NativeReadPath(pendingFile), std::ios::binary);
-  std::string line, reply;
-  bool dataSent = false;
-  while (!dataSent && readLine(in, line)) {
-    NetSendLine(session.socket, line);
-    TraceCommand(line);
-    readReply(reply);
-    lastReply = reply;
-    TraceReply(reply);
-    dataSent = line == "DATA";
-  }
-  if (!dataSent || !reply.starts_with("354")) {
+  if (!in.is_open()) return SmtpSendResult::Unreadable;
+  refusedRecipient.clear();
+  Step failed = greet(account);
+  if (!failed) failed = logIn(account);
+  if (!failed) failed = sendEnvelope(in);
+  if (failed) {
     NetConversationEnd(session);
-    return SmtpSendResult::Refused;
+    return *failed;
   }
   // Whole lines go out in chunks of a little more than 800 bytes. A line that begins with "."
   // gets a second one, which the server removes: a lone "." would end the message.
-  std::string chunk;
+  std::string chunk, line;
   bool sending = true;
   while (sending && readLine(in, line)) {
     if (line.starts_with('.')) chunk += '.';
@@ -358,11 +400,19 @@ SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& acco
   // with ".": the server would take the half for the whole.
   if (!sending || in.bad()) {
     NetConversationEnd(session);
-    return SmtpSendResult::NotAccepted;
+    return sending ? SmtpSendResult::Unreadable : SmtpSendResult::NoConnection;
   }
-  bool accepted = SmtpCommand(".", "250");
+  waitingFor = SmtpWait::Confirmation;
+  const std::optional<std::string> reply = converse(".", false);
+  waitingFor = SmtpWait::Reply;
+  // Without an answer the server may hold the message or not: no QUIT waits again for it.
+  if (!reply) {
+    NetConversationEnd(session);
+    return silence() == SmtpSendResult::Cut ? SmtpSendResult::Cut : SmtpSendResult::ReplyLost;
+  }
+  const bool accepted = reply->starts_with("250");
   // The delivery is marked before QUIT, whose answer may never come.
   if (accepted && onAccepted) onAccepted();
   SmtpQuit();
-  return accepted ? SmtpSendResult::Sent : SmtpSendResult::NotAccepted;
+  return accepted ? SmtpSendResult::Sent : SmtpSendResult::MessageRefused;
 }

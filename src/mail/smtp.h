@@ -43,13 +43,27 @@ bool SmtpCommand(std::string_view command, std::string_view expectedCode);
 bool SmtpLogin(const Account& account);
 void SmtpQuit();  // QUIT and close
 
+// How a send ended. Every result but Sent leaves the pending file as it was.
 enum class SmtpSendResult {
-  Sent,          // the end of data was answered with 250
-  NoConnection,  // no connection, or no 220 greeting
-  LoginRefused,  // the login was refused (LastSmtpReply says why)
-  Refused,       // the envelope or DATA was refused, or the file could not be read
-  NotAccepted,   // the whole message went out but the end of data was not answered with 250
+  Sent,              // the end of data was answered with 250
+  NoConnection,      // no connection, no answer before the end of data, no 220 greeting, or
+                     // the connection broke while the message went out (never ended with ".")
+  TlsFailed,         // TLS did not start: a handshake that failed (the certificate) or bytes
+                     // the server sent behind its 220 to STARTTLS ("500 TLS error")
+  LoginRefused,      // HELO, EHLO or AUTH refused (LastSmtpReply says why)
+  SenderRefused,     // MAIL FROM answered with neither 250 nor 251
+  RecipientRefused,  // a RCPT TO answered with neither 250 nor 251 (SmtpRefusedRecipient)
+  MessageRefused,    // DATA, or the end of data, answered with a refusal
+  ReplyLost,         // the whole message went out, and no answer to its end came
+  Unreadable,        // the pending file could not be read
+  Cut,               // a wait on the server was cut by the wait slot (mail/channel.h)
 };
+// The address of the last recipient the server refused, as the pending file gives it.
+const std::string& SmtpRefusedRecipient();
+// What the conversation waits for now: the server's confirmation of a whole message (the
+// answer to its end), or any other reply.
+enum class SmtpWait { Reply, Confirmation };
+SmtpWait SmtpWaitingFor();
 // Logs in and sends the pending file. onAccepted runs once the server answered the end of data
 // with 250, before QUIT: there the caller records the delivery.
 SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& account,

@@ -109,6 +109,16 @@ constexpr std::array Catalogue{
     // Not in the original catalogue: the server took the folimo but its file keeps the pending
     // name (a rename that failed); it will not be sent again.
     Entry{"FLNMARCA", u8"O folimo foi enviado, mas não consegui marcar o arquivo como enviado."},
+    // Not in the original catalogue: each way a send can fail, that the message stays pending,
+    // and what a long wait on the server waits for (Esc cuts it).
+    Entry{"FLERRTLS", u8"Não consegui uma conexão segura com o servidor."},
+    Entry{"FLRECREM", u8"O servidor recusou o remetente."},
+    Entry{"FLRECDST", u8"O servidor recusou o destinatário:"},
+    Entry{"FLRECFOL", u8"O servidor recusou o folimo."},
+    Entry{"FLINTERR", u8"Espera interrompida."},
+    Entry{"FLCONTPE", u8"O folimo continua pendente."},
+    Entry{"FLAGUSRV", u8"Aguardando o servidor. Esc interrompe."},
+    Entry{"FLAGCONF", u8"Aguardando o servidor confirmar o envio. Esc interrompe."},
     Entry{"FLAGRTXT", u8"Deseja agregar uma anotação escrita? "},
     Entry{"FLDIGTXT", u8"Digite o texto a enviar"},
     Entry{"FLFIMESC", u8"Ao final tecle ESC"},

@@ -1,6 +1,7 @@
 #include "shell/monitor.h"
 
 #include "console/keyboard.h"
+#include "mail/channel.h"
 #include "mail/pop3.h"
 #include "shell/catalogue.h"
 #include "shell/settings.h"
@@ -39,7 +40,8 @@ void MonitorMailbox() {
   PopSetRefusalHandler(ReportPopRefusal);
   SayMessage("FLMONIT", 2);
   while (!ConsoleKeyPressed()) {
-    if (!PopConnect(account)) return giveUp("FLSRVNAO");
+    // A server reached whose TLS failed (its certificate) is told apart from one not reached.
+    if (!PopConnect(account)) return giveUp(NetLastFailure() == NetFailure::Tls ? "FLERRTLS" : "FLSRVNAO");
     if (!PopLogin(account)) return giveUp("FLERRCNT");
     if (!ConsoleKeyPressed()) ScanMailbox(announceStored);
     PopQuit();

@@ -3,11 +3,13 @@
 #include "mail/smtp.h"
 #include "platform/paths.h"
 #include "shell/send.h"
+#include "shell/server_wait.h"
 #include "shell/settings.h"
 #include "store/message_dir.h"
 #include "store/sent_journal.h"
 
 int SendPendingMessages() {
+  const SpokenServerWaits spoken;
   int sent = 0;
   for (const std::string& name : ListFiles("*." + std::string(PendingExtension))) {
     // Only normal files: no folders, no hidden files.
@@ -26,6 +28,8 @@ int SendPendingMessages() {
     const SmtpSendResult result =
         SendMessageFile(name, AccountSettings(), [&] { mark = SentJournalMarkSent(name, sentName); });
     SaySendFailure(result);
+    // Esc stops the retry: the files not yet tried stay pending too.
+    if (result == SmtpSendResult::Cut) break;
     if (result != SmtpSendResult::Sent) continue;
     SaySentMark(mark);
     ++sent;

@@ -7,5 +7,6 @@
 // the file stays pending for the next retry. A file the server accepted before whose rename
 // failed (the journal of deliveries holds it) is not sent again: only its rename is tried, and
 // a rename that fails is said. A file written without a Message-ID gets one, saved, before it is
-// sent. Returns how many files were sent (or now marked).
+// sent. Every wait on the server can be cut with Esc, which ends the retry (the files left
+// stay pending). Returns how many files were sent (or now marked).
 int SendPendingMessages();

@@ -11,7 +11,7 @@
 // Removes the note and sound files once the pending file holds them; true when the server
 // accepted the message (the pending file then becomes .ENV).
 bool SendMessage(std::string_view noteFile, std::string_view soundFile, std::string_view destination);
-// Says why a message was not sent (nothing for Sent).
+// Says why a message was not sent, and that it stays pending (nothing for Sent).
 void SaySendFailure(SmtpSendResult result);
 // Says that a message the server accepted could not be marked sent (nothing for Marked).
 void SaySentMark(SentMark mark);

@@ -40,10 +40,12 @@ int RunPeerScript(const std::string& script, const std::vector<std::string>& arg
 // in one send); a rule with close ends the connection after its answer, one with startTls then
 // runs a real TLS handshake as the test authority's "server" and the rules go on inside TLS.
 // Every line received is appended to the log, one per line.
+// A rule with flood sends 1 GiB of "x" and CR LF behind its answer: a reply line without end.
 struct ScriptRule {
   std::string prefix, answer;
   bool close = false;
   bool startTls = false;
+  bool flood = false;
 };
 ::testing::AssertionResult StartScriptedPeer(PeerProcess& peer, const std::filesystem::path& folder,
                                              const std::string& greeting,

@@ -5,12 +5,15 @@
 
 JSON: {"greeting": "text sent on connect",
        "certificate": "DIR/server" (the .pem and .key of a "tls" rule),
-       "rules": [["PREFIX", "response", "close" or "tls"?], ...]}
+       "flood": bytes of a "flood" rule (default 1 GiB),
+       "rules": [["PREFIX", "response", "close", "tls" or "flood"?], ...]}
 Strings are sent as Latin-1 bytes, so "\\u0000" and "\\u00ff" give those bytes. For each
 line received (without CR LF, appended to LOG as one line), the first rule whose prefix
 begins the line (a prefix ending in "$": that is the whole line) answers with its response,
 in one send; a third element "close" then ends the connection, "tls" runs the server side of
-a TLS handshake with the certificate, after which the same rules answer inside TLS.
+a TLS handshake with the certificate, after which the same rules answer inside TLS; "flood"
+sends that many bytes "x" and CR LF behind the response, one line without end in sight (it
+stops when the client hangs up).
 A line that no rule matches gets no answer. Accepts connections one after the other until
 SIGTERM. The chosen port is written to FILE once the server listens.
 """
@@ -45,7 +48,17 @@ def serve(connection, script, log):
                         return
                     if after == "tls":
                         connection = start_tls(connection, script["certificate"])
+                    if after == "flood":
+                        flood(connection, script.get("flood", 1 << 30))
                     break
+
+
+def flood(connection, size):
+    piece = b"x" * (1 << 20)
+    while size > 0:
+        connection.sendall(piece[:size])
+        size -= len(piece)
+    connection.sendall(b"\r\n")
 
 
 def start_tls(connection, certificate):

@@ -129,7 +129,7 @@ class StartTlsSmtpTest : public ScriptedSmtpTest {
 TEST_F(StartTlsSmtpTest, AfterTheHandshakeTheRepliesComeFromInsideTheSession) {
   ASSERT_TRUE(start("220 hi\r\n", StartTlsServerRefusingMail("")));
   std::string pending = ComposeMessageFile("", "", "maria@example.test", AccountSettings());
-  EXPECT_EQ(SendMessageFile(pending, AccountSettings()), SmtpSendResult::Refused);
+  EXPECT_EQ(SendMessageFile(pending, AccountSettings()), SmtpSendResult::SenderRefused);
   EXPECT_EQ(LastSmtpReply(), "554 no");
   std::vector<std::string> wire = log();
   ASSERT_GE(wire.size(), 7u);
@@ -152,7 +152,7 @@ TEST_F(StartTlsSmtpTest, RegressionBytesSentBeforeTheHandshakeAreNeverTakenAsRep
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(start("220 hi\r\n", StartTlsServerRefusingMail(c.injected)));
     std::string pending = ComposeMessageFile("", "", "maria@example.test", AccountSettings());
-    EXPECT_EQ(SendMessageFile(pending, AccountSettings()), SmtpSendResult::LoginRefused);
+    EXPECT_EQ(SendMessageFile(pending, AccountSettings()), SmtpSendResult::TlsFailed);
     EXPECT_EQ(LastSmtpReply(), "500 TLS error");
     EXPECT_EQ(log(), (std::vector<std::string>{"HELO ZORP", "STARTTLS"}));
     EXPECT_TRUE(std::filesystem::exists(messageFolder() / pending));
