@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "mail/smtp.h"
 #include "peer_support.h"
 #include "platform/audio_out.h"
+#include "shell/message_texts.h"
 #include "shell/monitor.h"
 #include "shell/send.h"
 #include "shell/settings.h"
@@ -61,11 +63,29 @@ std::vector<ScriptRule> serverWith(const char* step, const ScriptRule& instead) 
 const std::vector<std::string> outcomeKeys = {"LPSRVNGO", "FLERRCON", "FLERRTLS", "FLERRLGN", "FLRECREM",
                                               "FLRECDST", "FLRECFOL", "FLNAOCNF", "FLINTERR", "FLCONTPE"};
 
+// The catalogue key of a text heard, or the text itself when no prompt says it.
+std::string promptOf(const std::string& text) {
+  for (std::string_view key : MessageKeys()) {
+    if (MessageText(key) == text) return std::string(key);
+  }
+  return text;
+}
+
+// Whether a speech trace entry is the prompt heard (from its recording or read aloud).
+bool saysPrompt(std::string_view entry, std::string_view key) {
+  return entry == "sound " + std::string(key) || entry == "text " + MessageText(key);
+}
+
+long timesHeard(std::string_view key) {
+  const std::vector<std::string> heard = HeardTexts();
+  return std::count(heard.begin(), heard.end(), MessageText(key));
+}
+
 // Presses a key when the program says what it waits for: "x" the first time (to be answered
 // with the same again), Esc the second.
 int waitNotices = 0;
 void keyOnWaitNotice(std::string_view entry) {
-  if (entry != "sound FLAGCONF" && entry != "sound FLAGUSRV") return;
+  if (!saysPrompt(entry, "FLAGCONF") && !saysPrompt(entry, "FLAGUSRV")) return;
   ++waitNotices;
   if (waitNotices == 1) PressKey(SDLK_x);
   if (waitNotices == 2) PressKey(SDLK_ESCAPE);
@@ -113,10 +133,9 @@ class FaultTest : public PeerTest {
   }
   static std::vector<std::string> outcomeHeard() {
     std::vector<std::string> heard;
-    for (const std::string& entry : SpeechTrace()) {
-      for (const std::string& key : outcomeKeys) {
-        if (entry == "sound " + key) heard.push_back(key);
-      }
+    for (const std::string& text : HeardTexts()) {
+      const std::string key = promptOf(text);
+      if (std::find(outcomeKeys.begin(), outcomeKeys.end(), key) != outcomeKeys.end()) heard.push_back(key);
     }
     return heard;
   }
@@ -224,7 +243,7 @@ TEST_F(FaultTest, SilentServerIsAnsweredWhileItIsAwaitedAndEscEndsTheWaitLeaving
     const auto waited = std::chrono::steady_clock::now() - start;
     SpeechTraceWatch(nullptr);
     EXPECT_LT(waited, std::chrono::seconds(60)) << "Esc did not end the wait";
-    EXPECT_EQ(TimesPromptPlayed(c.notice), 2) << "the wait was said, and said again for the key";
+    EXPECT_EQ(timesHeard(c.notice), 2) << "the wait was said, and said again for the key";
     expectPending(sent);
     const std::vector<std::string> heard = outcomeHeard();
     EXPECT_EQ(heard, (std::vector<std::string>{"FLINTERR", "FLCONTPE"}));
@@ -313,8 +332,8 @@ TEST_F(FaultTest, MonitorSaysAFailedSafeConnectionToTheMailbox) {
   KeysOnDemand({[] { PressKey(SDLK_RETURN); }});
   SpeechTraceStart();
   EXPECT_EQ(RunFlow([] { MonitorMailbox(); }, 120), FlowReturned);
-  EXPECT_EQ(TimesPromptPlayed("FLERRTLS"), 1);
-  EXPECT_EQ(TimesPromptPlayed("FLSRVNAO"), 0);
+  EXPECT_EQ(timesHeard("FLERRTLS"), 1);
+  EXPECT_EQ(timesHeard("FLSRVNAO"), 0);
 }
 
 }  // namespace
