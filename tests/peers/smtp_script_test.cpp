@@ -130,7 +130,7 @@ TEST_F(StartTlsSmtpTest, AfterTheHandshakeTheRepliesComeFromInsideTheSession) {
   ASSERT_TRUE(start("220 hi\r\n", StartTlsServerRefusingMail("")));
   std::string pending = ComposeMessageFile("", "", "maria@example.test", AccountSettings());
   EXPECT_EQ(SendMessageFile(pending, AccountSettings()), SmtpSendResult::SenderRefused);
-  EXPECT_EQ(LastSmtpReply(), "554 no");
+  EXPECT_EQ(LastSmtpReply(), "550 not from you");
   std::vector<std::string> wire = log();
   ASSERT_GE(wire.size(), 7u);
   EXPECT_EQ(std::vector<std::string>(wire.begin(), wire.begin() + 7),
