@@ -374,6 +374,7 @@ SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& acco
                                const std::function<void()>& onAccepted) {
   std::ifstream in(NativeReadPath(pendingFile), std::ios::binary);
   if (!in.is_open()) return SmtpSendResult::Unreadable;
+  lastReply.clear();
   refusedRecipient.clear();
   Step failed = greet(account);
   if (!failed) failed = logIn(account);
