@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <system_error>
 
@@ -21,14 +22,21 @@ std::string shellQuoted(const fs::path& path) { return "'" + path.string() + "'"
 
 fs::path SharedTestAuthority() {
   const fs::path scratch = fromEnvironment("TECORA_TEST_SCRATCH", fs::temp_directory_path());
-  const fs::path folder = scratch / "ca";
-  if (fs::exists(folder / "unknown.pem")) return folder;
+  // Its certificates last two days: a build folder kept longer makes a new authority, named by
+  // the day. The last file ca.sh makes tells a folder of an older ca.sh that lacks some.
+  const std::time_t now = std::time(nullptr);
+  char day[16];
+  std::strftime(day, sizeof day, "%Y%m%d", std::gmtime(&now));
+  const fs::path folder = scratch / ("ca-" + std::string(day));
+  if (fs::exists(folder / "selfsigned.pem")) return folder;
   const fs::path mine = scratch / ("ca." + std::to_string(::getpid()));
   const fs::path script = fromEnvironment("TECORA_SOURCE_DIR", ".") / "tests" / "peers" / "ca.sh";
   const std::string command = "sh " + shellQuoted(script) + " " + shellQuoted(mine);
   if (std::system(command.c_str()) != 0) return {};
   std::error_code error;
   fs::rename(mine, folder, error);
-  if (error) fs::remove_all(mine);  // another process put its own in place first
+  if (!error) return folder;
+  if (!fs::exists(folder / "selfsigned.pem")) return mine;  // an older ca.sh's folder is in the way
+  fs::remove_all(mine);  // another process put its own in place first
   return folder;
 }
