@@ -29,22 +29,6 @@ bool readLine(std::string& line) { return NetConversationReadLine(session, line,
 
 std::string trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
-// The subject as the program writes it: an encoded word "=?charset?B?...?=" whose payload
-// is base64 (any other text goes through the same decoder, as it always has).
-std::string decodeSubject(std::string_view header) {
-  std::string subject = trim(header.substr(8));
-  if (subject.starts_with("=?")) {
-    subject.erase(0, 2);
-    for (int part = 0; part < 2; ++part) {
-      std::size_t mark = subject.find('?');
-      subject.erase(0, mark == std::string::npos ? subject.size() : mark + 1);
-    }
-    std::size_t end = subject.find("?=");
-    if (end != std::string::npos) subject.resize(end);
-  }
-  return Base64DecodeWord(subject);
-}
-
 // Reads the header lines of a TOP reply up to "."; false when the listing broke off.
 bool readHeaders(bool& own, std::string& subject) {
   own = false;
@@ -53,7 +37,7 @@ bool readHeaders(bool& own, std::string& subject) {
   while (readLine(line)) {
     if (line == ".") return true;
     if (line.starts_with(OwnMark)) own = true;
-    if (line.starts_with("Subject:")) subject = decodeSubject(line);
+    if (line.starts_with("Subject:")) subject = PopDecodeSubject(line);
   }
   return false;
 }
@@ -73,16 +57,6 @@ ReceivedStore retrieve(ReceivedIndex& index, const std::string& stem) {
   }
   std::string name;
   return complete && written ? ReceivedMailStore(index, message, name) : ReceivedStore::Failed;
-}
-
-long messageCount() {
-  std::string text = statusLine + " 0 0 ";
-  std::size_t digit = text.find_first_of("0123456789");
-  long count = 0;
-  for (std::size_t i = digit; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (count < 1000000000) count = count * 10 + (text[i] - '0');
-  }
-  return count;
 }
 
 }  // namespace
@@ -137,6 +111,30 @@ void PopQuit() {
 
 void PopHangUp() { NetConversationEnd(session); }
 
+std::string PopDecodeSubject(std::string_view header) {
+  std::string subject = trim(header.substr(8));
+  if (subject.starts_with("=?")) {
+    subject.erase(0, 2);
+    for (int part = 0; part < 2; ++part) {
+      std::size_t mark = subject.find('?');
+      subject.erase(0, mark == std::string::npos ? subject.size() : mark + 1);
+    }
+    std::size_t end = subject.find("?=");
+    if (end != std::string::npos) subject.resize(end);
+  }
+  return Base64DecodeWord(subject);
+}
+
+long PopMessageCount(std::string_view status) {
+  std::string text = std::string(status) + " 0 0 ";
+  std::size_t digit = text.find_first_of("0123456789");
+  long count = 0;
+  for (std::size_t i = digit; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (count < 1000000000) count = count * 10 + (text[i] - '0');
+  }
+  return count;
+}
+
 std::string ReceivedFileName(std::string_view subject) {
   std::string name(subject.substr(std::min<std::size_t>(10, subject.size())));
   for (char& c : name) {
@@ -148,7 +146,7 @@ std::string ReceivedFileName(std::string_view subject) {
 
 void ScanMailbox(const std::function<void()>& messageStored) {
   if (!PopCommand("STAT")) return;
-  long count = messageCount();
+  long count = PopMessageCount(statusLine);
   ConsoleWriteLn(std::to_string(count));
   ReceivedIndex index;
   for (long n = count > ScanWindow - 1 ? count - (ScanWindow - 1) : 1; n <= count; ++n) {

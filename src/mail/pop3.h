@@ -27,6 +27,12 @@ bool PopConnect(const Account& account);  // connected, and the greeting is posi
 bool PopLogin(const Account& account);    // USER and PASS
 void PopQuit();                           // QUIT and close
 void PopHangUp();                         // close without a word (after a failed start)
+// The subject of a header line that begins with "Subject:", read as the program writes it: an encoded word
+// "=?charset?B?...?=" whose payload is base64 (any other text goes through the same decoder).
+std::string PopDecodeSubject(std::string_view header);
+// The message count of a STAT reply: the first run of digits (0 when none), at most ten digits
+// taken into account.
+long PopMessageCount(std::string_view status);
 // The stored name (no extension) of a message with this decoded subject: the subject without
 // its first 10 characters ("Folimo de "), "/" as "-", ":" as ".", made safe as a file name.
 std::string ReceivedFileName(std::string_view subject);
