@@ -10,11 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const long count = PopMessageCount(input);
   FuzzCheck(count >= 0 && count < 10000000000L, "a count has at most ten digits");
 
-  // A reply made of the input's first bytes as the count and the octets.
-  std::uint32_t first = 0, second = 0;
-  for (std::size_t i = 0; i < size; ++i) (i < 4 ? first : second) = (i < 4 ? first : second) * 31 + data[i];
-  const long messages = first % 1000000000;
-  const std::string reply = "+OK " + std::to_string(messages) + " " + std::to_string(second);
+  // A well-formed reply with a count and a size made from the input's bytes.
+  std::uint64_t number = 0;
+  for (const std::uint8_t byte : input) number = number * 31 + byte;
+  const long messages = static_cast<long>(number % 1000000000);
+  const std::string reply = "+OK " + std::to_string(messages) + " " + std::to_string(number / 7);
   FuzzCheck(PopMessageCount(reply) == messages, "a well-formed reply gives its count");
   return 0;
 }
