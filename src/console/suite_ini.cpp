@@ -1,5 +1,6 @@
 #include "console/suite_ini.h"
 
+#include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -64,7 +65,10 @@ std::string SuiteIniRead(std::string_view section, std::string_view key) {
 }
 
 void SuiteIniWrite(std::string_view section, std::string_view key, std::string_view value) {
-  IniWriteString(SuiteIniPath(), section, key, value);
+  // The user's copy holds the password: the user's alone, even when an older one was not. The
+  // system copy is there for every user and keeps its permissions.
+  const std::string path = SuiteIniPath();
+  IniWriteString(path, section, key, value, path == systemIniPath() ? FileAccess::Kept : FileAccess::Private);
   if (legacyMode && FileExists(systemIniPath())) {
     IniWriteString(systemIniPath(), section, key, value);
   }

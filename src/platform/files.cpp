@@ -106,10 +106,14 @@ bool FileDraftSeal(FileDraft& draft) {
 
 const std::string& FileDraftPath(const FileDraft& draft) { return draft.temporary; }
 
-bool FileDraftCommit(FileDraft& draft, const std::string& native) {
+bool FileDraftCommit(FileDraft& draft, const std::string& native, FileAccess access) {
   if (draft.temporary.empty()) return false;
+  // The temporary was made 0600 (less by the umask), which a new file keeps.
   struct stat old;
-  ::chmod(draft.temporary.c_str(), ::stat(native.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  if (::stat(native.c_str(), &old) == 0) {
+    const mode_t mode = old.st_mode & 07777;
+    ::chmod(draft.temporary.c_str(), access == FileAccess::Private ? (mode & 0700) : mode);
+  }
   if (!FileDraftSeal(draft)) {
     FileDraftDiscard(draft);
     return false;
@@ -133,10 +137,10 @@ void FileDraftDiscard(FileDraft& draft) {
   draft.buffer.clear();
 }
 
-bool FileReplaceContents(const std::string& native, std::string_view content) {
+bool FileReplaceContents(const std::string& native, std::string_view content, FileAccess access) {
   FileDraft draft;
   return FileDraftOpen(draft, native) && FileDraftWrite(draft, content) &&
-         FileDraftCommit(draft, native);
+         FileDraftCommit(draft, native, access);
 }
 
 bool FileRenameSynced(const std::string& fromNative, const std::string& toNative) {

@@ -34,15 +34,22 @@ bool FileDraftWrite(FileDraft& draft, std::string_view bytes);
 // FileDraftPath. False when anything failed.
 bool FileDraftSeal(FileDraft& draft);
 const std::string& FileDraftPath(const FileDraft& draft);
-// Seals the draft, moves it to native and syncs the folder. A file replaced keeps its
-// permissions; a new one gets 0644. False when anything failed: the temporary is gone then, and
-// native is as it was unless only the sync of the folder failed (the new file is in place then,
-// maybe not yet on the disk).
-bool FileDraftCommit(FileDraft& draft, const std::string& native);
+// Who may read a file that a draft replaces. A new file is always its owner's alone (0600, less
+// by the umask): it may hold a message or a password.
+enum class FileAccess {
+  Kept,     // the old file's permissions stay (a file the user named and may have shared)
+  Private,  // group and others lose every permission the old file gave them (the program's own)
+};
+
+// Seals the draft, moves it to native and syncs the folder. False when anything failed: the
+// temporary is gone then, and native is as it was unless only the sync of the folder failed (the
+// new file is in place then, maybe not yet on the disk).
+bool FileDraftCommit(FileDraft& draft, const std::string& native, FileAccess access = FileAccess::Kept);
 void FileDraftDiscard(FileDraft& draft);
 
 // The whole content as one draft, committed to native.
-bool FileReplaceContents(const std::string& native, std::string_view content);
+bool FileReplaceContents(const std::string& native, std::string_view content,
+                         FileAccess access = FileAccess::Kept);
 
 // Renames a file and syncs the folder, so that the new name is on the disk when it returns
 // true. False when the rename failed, or the sync after it.

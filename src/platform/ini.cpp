@@ -106,7 +106,7 @@ bool IniHasKey(std::string_view file, std::string_view section, std::string_view
 }
 
 bool IniWriteString(std::string_view file, std::string_view section, std::string_view key,
-                    std::string_view value) {
+                    std::string_view value, FileAccess access) {
   std::string native = NativePath(file);
   bool found = false;
   std::vector<std::string> lines = readLines(native, found);
@@ -123,5 +123,5 @@ bool IniWriteString(std::string_view file, std::string_view section, std::string
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
   CreateNativeDirectories(native.substr(0, native.find_last_of('/')));
-  return FileReplaceContents(native, content);
+  return FileReplaceContents(native, content, access);
 }

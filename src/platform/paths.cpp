@@ -182,6 +182,16 @@ bool CreateNativeDirectories(const std::string& native) {
   return ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool CreatePrivateDirectories(std::string_view path) {
+  std::string native = NativePath(path);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  const std::size_t slash = native.rfind('/');
+  if (slash != std::string::npos && slash > 0) CreateNativeDirectories(native.substr(0, slash));
+  ::mkdir(native.c_str(), 0700);
+  struct stat info;
+  return ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
   std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {

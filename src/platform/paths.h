@@ -23,6 +23,9 @@ bool DirectoryExists(std::string_view path);  // by the reading rules
 // Creates the folder and its parents in the user's root; true when it exists afterwards.
 bool CreateDirectories(std::string_view path);
 bool CreateNativeDirectories(const std::string& native);  // the same for a native path
+// The same as CreateDirectories, but the folder itself, when it is made here, only its owner
+// may enter (0700, less by the umask): a message folder.
+bool CreatePrivateDirectories(std::string_view path);
 // Names (Windows-1252) of the entries of a folder matching a wildcard pattern ("*.CPR", "?"),
 // case-insensitively; the pattern's folder part follows the reading rules.
 std::vector<std::string> ListFiles(std::string_view pattern);

@@ -16,7 +16,7 @@ bool EnterMessageDirectory(std::string_view folder) {
 }
 
 bool CreateMessageDirectory(std::string_view folder) {
-  return !folder.empty() && !DirectoryExists(folder) && CreateDirectories(folder);
+  return !folder.empty() && !DirectoryExists(folder) && CreatePrivateDirectories(folder);
 }
 
 // The kind of each entry comes from the directory listing itself (no status call per file where

@@ -15,8 +15,9 @@ constexpr std::string_view ReadExtension = "LID";
 // Makes the message directory (the account's folder) the current directory; false when it is
 // empty or does not exist (the caller reports it).
 bool EnterMessageDirectory(std::string_view folder);
-// Creates the message directory (and the folders above it) when it does not exist yet: true
-// when this call created it, false when it existed already or cannot be made.
+// Creates the message directory (and the folders above it) when it does not exist yet, the
+// directory itself for its owner alone (0700): true when this call created it, false when it
+// existed already or cannot be made.
 bool CreateMessageDirectory(std::string_view folder);
 // The names of the normal files (no folders, no hidden files) of the current directory that
 // match "*." + extension, case-insensitively, in the order of the directory listing; "*" lists

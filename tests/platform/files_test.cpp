@@ -91,15 +91,38 @@ TEST_F(FilesTest, FailureAnswersFalseLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(names(), (std::vector<std::string>{"old.CPR", "taken.ENV"}));
 }
 
-TEST_F(FilesTest, ReplacedFileKeepsItsPermissionsAndANewOneIsReadableByAll) {
-  const fs::path kept = folder / "kept.ini", made = folder / "made.ini";
-  writeFile(kept, "a");
-  fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_TRUE(FileReplaceContents(kept.string(), "b"));
-  ASSERT_TRUE(FileReplaceContents(made.string(), "c"));
-  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(fs::status(made).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+TEST_F(FilesTest, NewFileIsItsOwnersAloneAndAReplacedOneKeepsOrLosesWhatOthersMayDo) {
+  constexpr fs::perms none = fs::perms::none, ownerRw = fs::perms::owner_read | fs::perms::owner_write;
+  constexpr fs::perms shared = ownerRw | fs::perms::group_read | fs::perms::others_read;
+  const struct {
+    const char* name;
+    bool existed;
+    fs::perms old;
+    FileAccess access;
+    mode_t umask;
+    fs::perms expected;
+  } cases[] = {
+      {"new under the usual umask", false, none, FileAccess::Kept, 022, ownerRw},
+      {"new under umask 0", false, none, FileAccess::Private, 0, ownerRw},
+      {"new under a stricter umask", false, none, FileAccess::Kept, 0277, fs::perms::owner_read},
+      {"shared file kept", true, shared, FileAccess::Kept, 022, shared},
+      {"shared file made private", true, shared, FileAccess::Private, 022, ownerRw},
+      {"read-only file made private", true, fs::perms::owner_read | fs::perms::group_read, FileAccess::Private, 022,
+       fs::perms::owner_read},
+  };
+  for (const auto& c : cases) {
+    const fs::path target = folder / (std::string(c.name) + ".ini");
+    if (c.existed) {
+      writeFile(target, "old");
+      fs::permissions(target, c.old);
+    }
+    const mode_t previous = ::umask(c.umask);
+    const bool written = FileReplaceContents(target.string(), "new", c.access);
+    ::umask(previous);
+    ASSERT_TRUE(written) << c.name;
+    EXPECT_EQ(readFile(target), "new") << c.name;
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, c.expected) << c.name;
+  }
 }
 
 TEST_F(FilesTest, AppendIsSyncedAndANewFileAlsoItsFolder) {

@@ -98,6 +98,27 @@ TEST_F(SuiteIni, WritesTheUserFileAndTheSystemCopyInLegacyMode) {
   SuiteIniSetLegacyMode(true);
 }
 
+TEST_F(SuiteIni, UserFileHoldingThePasswordIsTheUsersAloneAndTheSystemCopyKeepsItsPermissions) {
+  namespace fs = std::filesystem;
+  const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::others_read;
+  const fs::path user = home / "config/Tecora/Tecora.ini", system = home / "system/Tecora.ini";
+  writeFile(system, "[A]\r\n");
+  fs::permissions(system, shared);
+  // No user file yet: the settings are written to the system copy, which every user reads.
+  SuiteIniWrite("A", "K", "1");
+  EXPECT_EQ(fs::status(system).permissions() & fs::perms::all, shared);
+  writeFile(user, "[A]\r\n");  // as an older version left it
+  fs::permissions(user, shared);
+  SuiteIniWrite("FOLIMO", "SCCV", "c2VncmVkbw==");
+  EXPECT_EQ(fs::status(user).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(system).permissions() & fs::perms::all, shared);
+  fs::remove(user);
+  fs::remove(system);
+  SuiteIniWrite("FOLIMO", "SCCV", "c2VncmVkbw==");  // a new user file
+  EXPECT_EQ(fs::status(user).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(SuiteIni, RegistryAnswersTheApplicationDataFolderOnly) {
   std::string value = "unchanged";
   EXPECT_TRUE(RegistryReadString(

@@ -1,5 +1,7 @@
 #include "store/message_dir.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -86,6 +88,21 @@ TEST_F(MessageDirTest, FreeStemAvoidsEveryFileOfTheSameShape) {
   EXPECT_EQ(FreeFileStem("Maria", {PendingExtension, SentExtension}), "Maria (3)");
   EXPECT_EQ(FreeFileStem("Maria", {UnreadExtension, ReadExtension}), "Maria");
   EXPECT_EQ(FreeFileStem("Outra", {UnreadExtension, ReadExtension}), "Outra (2)");
+}
+
+TEST_F(MessageDirTest, CreatedMessageDirectoryIsItsOwnersAloneAndAnExistingOneStaysAsItWas) {
+  namespace fs = std::filesystem;
+  const mode_t previousMask = ::umask(0);
+  const bool created = CreateMessageDirectory(AccountSettings().messageDir + "\\");
+  ::umask(previousMask);
+  ASSERT_TRUE(created);
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  const fs::path shared = home / "root" / "partilhada";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  EXPECT_FALSE(CreateMessageDirectory("c:\\partilhada"));
+  EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
 }  // namespace

@@ -93,6 +93,8 @@ TEST_F(ReceivedMailTest, AMessageTheFolderHoldsByItsMessageIdOrItsBytesIsNotStor
       EXPECT_EQ(name, expected);
       EXPECT_EQ(files().size(), 2u);
       EXPECT_EQ(contentOf(expected), c.incoming);
+      EXPECT_EQ(fs::status(folder / expected).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write);
     }
     EXPECT_EQ(contentOf(c.heldName), c.held);
   }

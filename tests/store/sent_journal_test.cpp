@@ -41,6 +41,8 @@ TEST_F(SentJournalTest, ADeliveryIsHeldByItsDigestAndByItsMessageIdUntilItsFileI
     EXPECT_EQ(SentJournalHolds("b.CPR"), c.held);
   }
   EXPECT_TRUE(SentJournalHolds("a.CPR"));
+  // It names what the user sent: the user's alone.
+  EXPECT_EQ(fs::status(journal()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   put("c.CPR", pendingFile("", "sem id\r\n"));
   fs::create_directories(folder / "c.CPR.ENV" / "inside");
   EXPECT_EQ(SentJournalMarkSent("c.CPR", "c.CPR.ENV"), SentMark::Unmarked);
