@@ -33,6 +33,7 @@
 #include "mail/channel.h"
 #include "mail/smtp.h"
 #include "platform/paths.h"
+#include "platform/tempfile.h"
 #include "platform/wav.h"
 #include "store/message_dir.h"
 
@@ -57,7 +58,7 @@ struct Setting {
 
   Setting() {
     fs::create_directories(home / "root" / "folimos");
-    for (const char* name : {"TECORA_ROOT", "XDG_CONFIG_HOME", "TECORA_SYSDIR", "XDG_DATA_HOME", "TMPDIR"}) {
+    for (const char* name : {"TECORA_ROOT", "XDG_CONFIG_HOME", "TECORA_SYSDIR", "XDG_DATA_HOME", "TMPDIR", "XDG_RUNTIME_DIR"}) {
       setenv(name, (home / "root").c_str(), 1);
     }
     writeRecording();

@@ -26,7 +26,6 @@ namespace {
 
 constexpr int ReplyWaitBudget = 10;
 constexpr std::size_t ChunkThreshold = 800;
-constexpr std::string_view TempPrefix = "fol";
 constexpr std::string_view MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -121,18 +120,16 @@ std::string makeMessageId(const Account& account) {
 }
 
 bool copyBase64(std::string_view soundFile, FileDraft& out) {
-  std::string text = MakeTempName("txt");
-  if (text.empty()) return false;
-  bool encoded = Base64EncodeFile(soundFile, text);
+  const TempFile text("txt");
+  if (text.name.empty()) return false;
+  bool encoded = Base64EncodeFile(soundFile, text.name);
   // The encoder already ends every line with CR LF: the text goes into the message as it is.
-  std::ifstream in(NativeReadPath(text), std::ios::binary);
+  std::ifstream in(NativeReadPath(text.name), std::ios::binary);
   std::array<char, 64 * 1024> block;
   while (encoded && (in.read(block.data(), block.size()) || in.gcount() > 0)) {
     encoded = FileDraftWrite(out, std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
   }
-  encoded = encoded && !in.bad();
-  RemoveFile(text);
-  return encoded;
+  return encoded && !in.bad();
 }
 
 
@@ -243,12 +240,6 @@ std::string MakeBoundary() {
   return boundary;
 }
 
-std::string MakeTempName(std::string_view extension) {
-  std::string name = TempFileCreate(TempPrefix, "." + std::string(extension));
-  RemoveFile(name);
-  return name;
-}
-
 std::string TwoDigits(int number) {
   return (number >= 0 && number < 10 ? "0" : "") + std::to_string(number);
 }
@@ -348,7 +339,7 @@ bool AddMissingMessageId(std::string_view pendingFile, const Account& account) {
   FileDraft out;
   return !messageId.empty() && FileDraftOpen(out, native) && FileDraftWrite(out, bytes.substr(0, header)) &&
          FileDraftWrite(out, "Message-ID: " + messageId + "\r\n") && FileDraftWrite(out, bytes.substr(header)) &&
-         FileDraftCommit(out, native);
+         FileDraftCommit(out, native, FileAccess::Private);
 }
 
 const std::string& SmtpRefusedRecipient() { return refusedRecipient; }

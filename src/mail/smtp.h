@@ -16,9 +16,6 @@ void SetHeloName(std::string_view name);  // the word sent with HELO and EHLO ("
 
 // Ten pseudo-random whole numbers 0..254 in decimal, joined (10 to 30 digits).
 std::string MakeBoundary();
-// A new unique name with the given extension in the user's temporary folder; no file of that
-// name exists when it returns. Empty when the temporary folder cannot be written.
-std::string MakeTempName(std::string_view extension);
 std::string TwoDigits(int number);
 // The name part of an address: the text before "<", trimmed, one pair of enclosing double
 // quotes removed; an address without "<" trimmed.

@@ -1,7 +1,7 @@
 #include "shell/compose_spoken.h"
 
 #include <filesystem>
-#include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "audio/mp3.h"
@@ -9,9 +9,9 @@
 #include "audio/wave.h"
 #include "console/keyboard.h"
 #include "console/window.h"
-#include "mail/smtp.h"
 #include "platform/paths.h"
 #include "platform/scoped_switch.h"
+#include "platform/tempfile.h"
 #include "shell/catalogue.h"
 #include "shell/compose_steps.h"
 #include "shell/destination.h"
@@ -61,7 +61,6 @@ bool record(const std::string& wav, const std::string& mp3, int& encoded) {
     SayMessage("FLPROBLM", 0);
     ConsoleWrite(" ");
     SpeakWriteLn(std::to_string(problem));
-    RemoveFile(wav);
     return false;
   }
   Mp3LiveBegin(mp3, SampleRate, Channels, Mp3BitRate);  // a failed begin is answered by the end
@@ -98,10 +97,6 @@ std::uint8_t listen(const std::string& wav, std::uint8_t answer) {
   return answer;
 }
 
-void discard(std::initializer_list<std::string_view> files) {
-  for (const std::string_view file : files) RemoveFile(file);
-}
-
 std::uint8_t askYesNo(std::string_view key) {
   SayMessage(key, 0);
   const std::uint8_t answer = MenuChooseKey("SN");
@@ -120,38 +115,34 @@ void ComposeSpoken(std::string_view destination) {
   if (to.empty()) return;
 
   SayMessage("FLENTINI", 1);
-  const std::string wav = MakeTempName("WAV");
-  const std::string mp3 = wav.substr(0, wav.size() - 4) + ".MP3";
+  // Each way out below, sent or not, removes what these hold: nothing else would ever find them.
+  const TempFile wav("WAV"), mp3("MP3");
   if (!waitForStart()) {
     SayMessage("FLDESIST", 1);
     return;
   }
   int encoded = Mp3Ok;
-  if (!record(wav, mp3, encoded)) return;
-  if (tooShort(wav)) {
+  if (!record(wav.name, mp3.name, encoded)) return;
+  if (tooShort(wav.name)) {
     SayMessage("FLGRVCUR", 1);
-    discard({wav, mp3});
     return;
   }
   std::uint8_t answer = askYesNo("FLESCUTA");
-  if (answer == 'S') answer = listen(wav, answer);
+  if (answer == 'S') answer = listen(wav.name, answer);
   if (answer == KeyEscape) {
     SayMessage("FLGRVCAN", 1);
-    discard({wav, mp3});
     return;
   }
   if (encoded != Mp3Ok) {
-    // The recording stays in the temporary folder; the broken MP3 is of no use.
     SayMessage("FLPRBMP3", 0);
     SpeakWriteLn(std::to_string(encoded));
     ConsoleWriteLn();
-    discard({mp3});
     return;
   }
-  RemoveFile(wav);
-  std::string note;
-  if (askYesNo("FLAGRTXT") == 'S' && !ComposeWriteNote(note)) return;
-  ComposeSendAndReport(note, mp3, to);
+  RemoveFile(wav.name);  // the MP3 holds the recording now
+  std::optional<TempFile> note;
+  if (askYesNo("FLAGRTXT") == 'S' && !ComposeWriteNote(note.emplace("TXT"))) return;
+  ComposeSendAndReport(note ? note->name : std::string(), mp3.name, to);
   while (SpeechBusy()) ConsoleDelay(10);
   ConsoleDelay(1000);
 }

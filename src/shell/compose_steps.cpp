@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "console/window.h"
-#include "mail/smtp.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "shell/catalogue.h"
@@ -24,20 +23,19 @@ bool saveLines(const std::vector<std::string>& lines, const std::string& file) {
 
 }  // namespace
 
-bool ComposeWriteNote(std::string& noteFile) {
+bool ComposeWriteNote(const TempFile& note) {
   SayMessage("FLDIGTXT", 1);
   SayMessage("FLFIMESC", 1);
   ConsoleWriteLn(std::string(78, '-'));
-  noteFile = MakeTempName("TXT");
-  if (noteFile.empty()) {
+  if (note.name.empty()) {
     SayMessage("FLERRGRV", 1);  // nowhere to keep the note: better said before it is typed
     return false;
   }
   std::vector<std::string> lines;
   const int row = ConsoleWhereY();
   EditParagraphs(lines, true, ConsoleWhereX(), row, EditorWidth, EditorLastRow - row, Background,
-                 NormalColour, CurrentLineColour, MarkedColour, noteFile, false, 1);
-  if (saveLines(lines, noteFile)) return true;
+                 NormalColour, CurrentLineColour, MarkedColour, note.name, false, 1);
+  if (saveLines(lines, note.name)) return true;
   SayMessage("FLERRGRV", 1);
   return false;
 }

@@ -6,7 +6,7 @@
 void ComposeText(std::string_view destination) {
   const std::string to = destination.empty() ? AskDestination() : std::string(destination);
   if (to.empty()) return;
-  std::string note;
+  const TempFile note("TXT");
   if (!ComposeWriteNote(note)) return;
-  ComposeSendAndReport(note, "", to);
+  ComposeSendAndReport(note.name, "", to);
 }

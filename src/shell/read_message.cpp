@@ -10,6 +10,7 @@
 #include "mail/mime.h"
 #include "mail/smtp.h"
 #include "platform/paths.h"
+#include "platform/tempfile.h"
 #include "platform/text.h"
 #include "shell/catalogue.h"
 #include "shell/message_sound.h"
@@ -49,8 +50,8 @@ std::string quotedArgument(std::string_view text) {
 }
 
 void playSound(const MessageLines& lines, const MessageParts& parts) {
-  const std::string soundFile = MakeTempName("mp3");
-  switch (DecodeMessageSound(lines, parts, soundFile)) {
+  const TempFile sound("mp3");
+  switch (sound.name.empty() ? SoundWrite::WriteFailed : DecodeMessageSound(lines, parts, sound.name)) {
     case SoundWrite::Written:
       break;
     case SoundWrite::Damaged:
@@ -61,7 +62,7 @@ void playSound(const MessageLines& lines, const MessageParts& parts) {
       return;
   }
   const std::string program = MediaProgram();
-  std::string parameters = quotedArgument(NativePath(soundFile));
+  std::string parameters = quotedArgument(NativePath(sound.name));
   if (isOwnPlayer(program)) {
     parameters += " " + quotedArgument(DisplayName(HeaderValue(lines, "From:")));
   }
@@ -70,7 +71,6 @@ void playSound(const MessageLines& lines, const MessageParts& parts) {
   } else {
     WaitProgramReturn();
   }
-  RemoveFile(soundFile);
 }
 
 // Takes a queued Ctrl+F9; true when Alt was held (the screen review). Any other key stays queued.

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int Rate = 22050;
 constexpr std::size_t EncoderDelaySamples = 1105, FrameSamples = 576;
+constexpr fs::perms OwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
 
 // A 440 Hz tone, 16-bit mono little-endian, as the microphone gives it.
 std::vector<std::uint8_t> tone(std::chrono::milliseconds length) {
@@ -55,9 +56,6 @@ class ComposeFlowTest : public PeerTest {
  protected:
   void SetUp() override {
     PeerTest::SetUp();
-    temporary = home / "tmp";
-    fs::create_directories(temporary);
-    setenv("TMPDIR", temporary.c_str(), 1);
     microphone = (home / "microphone.raw").string();
     WriteTestFile(microphone, tone(10s));
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -115,8 +113,10 @@ class ComposeFlowTest : public PeerTest {
       for (const fs::path& file : temporaryFiles()) {
         kinds.insert(file.extension().string());
         if (file.extension() == ".WAV") recordedSamples = (fs::file_size(file) - 44) / 2;
+        EXPECT_EQ(permissions(file), OwnerReadWrite) << file;
       }
       EXPECT_EQ(kinds, (std::set<std::string>{".MP3", ".WAV"}));
+      EXPECT_EQ(permissions(TemporaryFolder()), fs::perms::owner_all);
       TypeText(answer);
     };
   }
@@ -129,9 +129,8 @@ class ComposeFlowTest : public PeerTest {
   static void composeSpoken() { ComposeSpoken(""); }
 
   std::vector<fs::path> temporaryFiles() const {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(temporary)) files.push_back(entry.path());
-    return files;
+    const std::vector<std::string> names = TemporaryFiles();
+    return {names.begin(), names.end()};
   }
   std::vector<Delivered> delivered() const {
     std::vector<fs::path> messages;
@@ -164,11 +163,11 @@ class ComposeFlowTest : public PeerTest {
     const std::vector<std::string> trace = SpeechTrace();
     return std::count(trace.begin(), trace.end(), "text " + MessageText(key));
   }
+  static fs::perms permissions(const fs::path& path) { return fs::symlink_status(path).permissions() & fs::perms::all; }
   static std::string title() {
     return "Folimo de Jo\xE3o em ";
   }
 
-  fs::path temporary;
   std::string microphone;
   PeerProcess server;
   std::vector<std::thread> later;
@@ -189,6 +188,40 @@ TEST_F(ComposeFlowTest, TypedMessageIsSentWithItsNoteAndKeptAsSent) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_TRUE(files[0].starts_with("maria@example.test em ") && files[0].ends_with(".ENV")) << files[0];
   EXPECT_TRUE(temporaryFiles().empty());
+  EXPECT_EQ(permissions(messageFolder() / files[0]), OwnerReadWrite) << "the message is not the user's alone";
+}
+
+TEST_F(ComposeFlowTest, MessageNotConfirmedLeavesNoTemporaryFile) {
+  const struct {
+    const char* flow;
+    std::vector<std::function<void()>> keys;
+    void (*compose)();
+  } cases[] = {
+      {"typed", {typeLine("maria@example.test"), type("Nota"), press(SDLK_ESCAPE), type("s"), type("n")},
+       composeText},
+      {"spoken", {typeLine("maria@example.test"), recordFor(800ms), type("n"), type("s"), type("Nota"),
+                  press(SDLK_ESCAPE), type("s"), type("n")}, composeSpoken},
+  };
+  for (const auto& c : cases) {
+    SpeechTraceStart();
+    run(c.keys, c.compose);
+    EXPECT_EQ(timesSaid("FLDESIST"), 1) << c.flow;
+    EXPECT_TRUE(temporaryFiles().empty()) << c.flow << ": the note or the sound was left behind";
+  }
+  EXPECT_TRUE(delivered().empty());
+  EXPECT_TRUE(messageFiles().empty());
+}
+
+TEST_F(ComposeFlowTest, TemporaryFolderPlantedAsALinkIsRefusedAndNothingIsWrittenThroughIt) {
+  const fs::path elsewhere = home / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::permissions(elsewhere, fs::perms::owner_all);
+  fs::create_directory_symlink(elsewhere, TemporaryFolder());
+  run({typeLine("maria@example.test")}, composeText);
+  EXPECT_EQ(timesSaid("FLERRGRV"), 1);
+  EXPECT_EQ(timesSaid("FLCNFENV"), 0);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_TRUE(delivered().empty());
 }
 
 TEST_F(ComposeFlowTest, DiskFullWhileWritingThePendingFileSendsNothingAndSaysSo) {
@@ -275,7 +308,7 @@ TEST_F(ComposeFlowTest, RecordingDeviceThatCannotOpenIsReportedAndNothingIsSent)
   EXPECT_TRUE(delivered().empty());
 }
 
-TEST_F(ComposeFlowTest, EncoderMissingIsToldAfterTheListenQuestionAndKeepsTheRecording) {
+TEST_F(ComposeFlowTest, EncoderMissingIsToldAfterTheListenQuestionAndLeavesNoFile) {
   Mp3EncoderFinish();  // as when the library was missing at start-up
   run({typeLine("maria@example.test"), recordFor(500ms), type("n")}, composeSpoken);
   const std::vector<std::string> trace = SpeechTrace();
@@ -283,9 +316,8 @@ TEST_F(ComposeFlowTest, EncoderMissingIsToldAfterTheListenQuestionAndKeepsTheRec
   ASSERT_NE(problem, trace.end());
   EXPECT_NE(std::find(problem, trace.end(), "text 5"), trace.end());
   EXPECT_EQ(timesSaid("FLAGRTXT"), 0);
-  const std::vector<fs::path> left = temporaryFiles();
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0].extension(), ".WAV");
+  // Nothing would ever find the recording again: it goes with the broken MP3.
+  EXPECT_TRUE(temporaryFiles().empty());
   EXPECT_TRUE(delivered().empty());
 }
 

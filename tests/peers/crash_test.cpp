@@ -19,6 +19,7 @@
 #include "peer_support.h"
 #include "platform/audio_out.h"
 #include "platform/files.h"
+#include "platform/tempfile.h"
 #include "shell/program.h"
 #include "shell/send.h"
 #include "shell/settings.h"
@@ -73,10 +74,6 @@ class CrashTest : public PeerTest {
                             "--key", (authority / "server.key").string(), "--login", "joao", "--password",
                             "pop-segredo"},
                            home / "pop3.port"));
-    // After the servers started (Dovecot's sockets need a short folder): the notes that a killed
-    // run leaves go with the home.
-    fs::create_directories(home / "tmp");
-    ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
     // The account both in memory (the runs that do not start the program) and in the settings.
     AccountSettings().smtpPort = smtp.port();
     AccountSettings().popPort = pop3.port();

@@ -10,6 +10,7 @@
 #include "mail/smtp.h"
 #include "peer_support.h"
 #include "platform/audio_out.h"
+#include "platform/tempfile.h"
 #include "shell/program.h"
 #include "shell/send.h"
 #include "shell/settings.h"

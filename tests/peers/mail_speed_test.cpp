@@ -10,6 +10,7 @@
 #include "mail/pop3.h"
 #include "mail/smtp.h"
 #include "peer_support.h"
+#include "platform/tempfile.h"
 #include "shell/settings.h"
 #include "store/message_dir.h"
 

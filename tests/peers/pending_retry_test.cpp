@@ -9,6 +9,7 @@
 #include "mail/smtp.h"
 #include "peer_support.h"
 #include "platform/audio_out.h"
+#include "platform/tempfile.h"
 #include "shell/catalogue.h"
 #include "shell/program.h"
 #include "shell/settings.h"

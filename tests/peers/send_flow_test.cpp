@@ -6,6 +6,7 @@
 #include "mail/smtp.h"
 #include "peer_support.h"
 #include "platform/clock.h"
+#include "platform/tempfile.h"
 #include "shell/send.h"
 #include "shell/settings.h"
 

@@ -9,6 +9,7 @@
 #include "mail/smtp.h"
 #include "peer_support.h"
 #include "platform/clock.h"
+#include "platform/tempfile.h"
 #include "shell/settings.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "mail/smtp.h"
 #include "mail/trace.h"
 #include "peer_support.h"
+#include "platform/tempfile.h"
 #include "shell/settings.h"
 
 namespace {

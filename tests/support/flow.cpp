@@ -90,6 +90,8 @@ void FlowTest::SetUp() {
   setVariable("XDG_CONFIG_HOME", folder / "config");
   setVariable("XDG_DATA_HOME", folder / "data");
   setVariable("TECORA_SYSDIR", folder / "system");
+  setVariable("XDG_RUNTIME_DIR", folder / "run");
+  std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);  // as a session's is
   ConsoleSetExitHook(endFlow);
 }
 
@@ -106,6 +108,15 @@ void FlowTest::TearDown() {
   ConsoleSetKeyWaitHook(nullptr);
   keySteps.clear();
   if (!HasFailure()) std::filesystem::remove_all(home);
+}
+
+std::vector<std::string> FlowTest::TemporaryFiles() const {
+  std::vector<std::string> files;
+  std::error_code missing;
+  for (const auto& entry : std::filesystem::directory_iterator(TemporaryFolder(), missing)) {
+    files.push_back(entry.path().string());
+  }
+  return files;
 }
 
 void FlowTest::WriteSetting(std::string_view section, std::string_view key, std::string_view value) {

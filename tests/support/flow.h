@@ -28,8 +28,10 @@ constexpr int FlowTimedOut = -2;
 
 // Every test gets a fresh home under $TECORA_TEST_SCRATCH: TECORA_ROOT (data root),
 // XDG_CONFIG_HOME (the settings file Tecora/Tecora.ini), TECORA_SYSDIR (the system folder),
-// XDG_DATA_HOME and HOME all point into it, so nothing touches the real home. ConsoleClose
-// ends the flow instead of the process. TearDown closes the window and drops unread events.
+// XDG_DATA_HOME, HOME and XDG_RUNTIME_DIR (a private 0700 folder, where the program keeps its
+// temporary files in TemporaryFolder()) all point into it, so nothing touches the real home.
+// ConsoleClose ends the flow instead of the process. TearDown closes the window and drops
+// unread events.
 class FlowTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -40,6 +42,10 @@ class FlowTest : public ::testing::Test {
   void WriteSetting(std::string_view section, std::string_view key, std::string_view value);
   // The test's home folder (a Linux path).
   const std::string& Home() const { return home; }
+  // The folder of the program's temporary files, and the files it holds (none when it was not
+  // made yet).
+  std::string TemporaryFolder() const { return home + "/run/tecora"; }
+  std::vector<std::string> TemporaryFiles() const;
 
  private:
   std::string home;
