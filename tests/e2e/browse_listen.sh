@@ -44,7 +44,11 @@ for _ in $(seq 300); do
 done
 smtp_port=$(cat "$E2E_HOME/smtp.port") || e2e_fail "the SMTP server did not listen within 30 s"
 pop3_port=$(cut -d' ' -f1 "$E2E_HOME/pop3.port") || e2e_fail "the POP3 server did not listen within 30 s"
-export TMPDIR="$E2E_HOME/tmp"  # the program's temporary files, checked at the end
+# The program's temporary files, checked at the end: without a session folder, in a folder of
+# its own in the shared one.
+unset XDG_RUNTIME_DIR
+export TMPDIR="$E2E_HOME/tmp"
+temporary="$TMPDIR/tecora-$(id -u)"
 
 # The media program: our player, playing in real time through SDL's disk driver into a file
 # (named like the suite's player, so it is handed the sender's name too).
@@ -268,7 +272,8 @@ e2e_expect_line "$note" "Ouve isto"
 press x
 wait_file "$folder/$voice.LID"
 [ -e "$folder/$voice.REC" ] && e2e_fail "the message heard is still unread"
-[ -z "$(ls "$TMPDIR")" ] || e2e_fail "the sound played was left in $TMPDIR: $(ls "$TMPDIR")"
+[ "$(stat -c %a "$temporary")" = 700 ] || e2e_fail "the temporary folder is $(stat -c %a "$temporary")"
+[ -z "$(ls -A "$temporary")" ] || e2e_fail "the sound played was left in $temporary: $(ls "$temporary")"
 
 # In the list of all messages: R answers it with a typed reply, to the sender's address.
 press Escape t

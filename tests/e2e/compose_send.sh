@@ -14,7 +14,11 @@ e2e_start_x
 e2e_home
 folder="$TECORA_ROOT/kalimu/folimos"
 mkdir -p "$folder" "$E2E_HOME/tmp" "$TECORA_ROOT/kalimu/som/folimo"
+# Without a session folder the program keeps its temporary files in a folder of its own in the
+# shared one.
+unset XDG_RUNTIME_DIR
 export TMPDIR="$E2E_HOME/tmp"
+temporary="$TMPDIR/tecora-$(id -u)"
 
 # The marked recording of "Folimo enviado.": 11025 Hz 8-bit mono bytes no voice makes.
 "$python" - "$TECORA_ROOT/kalimu/som/folimo/FLENVIAD.wav" <<'PY'
@@ -102,11 +106,11 @@ PY
 # Waits (30 s at most) until the recording in the temporary folder holds the seconds of sound.
 wait_recorded() {
   for _ in $(seq 300); do
-    recording=$(ls "$TMPDIR"/*.WAV 2>/dev/null | head -n 1)
+    recording=$(ls "$temporary"/*.WAV 2>/dev/null | head -n 1)
     [ -n "$recording" ] && [ "$(stat -c %s "$recording")" -gt $((44 + $1 * 44100)) ] && return 0
     sleep 0.1
   done
-  e2e_fail "the recording did not reach $1 s within 30 s: $(ls -l "$TMPDIR")"
+  e2e_fail "the recording did not reach $1 s within 30 s: $(ls -l "$temporary")"
 }
 
 e2e_launch "$program"
@@ -143,7 +147,7 @@ wait_delivered() {
     [ -f "$E2E_HOME/delivered/$1.eml" ] && return 0
     sleep 0.1
   done
-  e2e_fail "the server did not receive message $1; temporary files: $(ls "$TMPDIR"); messages: $(ls "$folder")"
+  e2e_fail "the server did not receive message $1; temporary files: $(ls "$temporary"); messages: $(ls "$folder")"
 }
 
 # T: the address typed, two lines, Esc confirmed with S, the sending confirmed with S.
@@ -185,9 +189,14 @@ e2e_keys Return
 wait_recorded 2
 e2e_keys Return
 ready
-recording=$(ls "$TMPDIR"/*.WAV 2>/dev/null | head -n 1)
-[ -n "$recording" ] || e2e_fail "no recording waits to be heard back in $TMPDIR"
-[ -n "$(ls "$TMPDIR"/*.MP3 2>/dev/null)" ] || e2e_fail "no MP3 was encoded along with the recording: $(ls "$TMPDIR")"
+recording=$(ls "$temporary"/*.WAV 2>/dev/null | head -n 1)
+[ -n "$recording" ] || e2e_fail "no recording waits to be heard back in $temporary"
+[ -n "$(ls "$temporary"/*.MP3 2>/dev/null)" ] || e2e_fail "no MP3 was encoded along with the recording: $(ls "$temporary")"
+# Nobody but the user may look into the folder or read what it holds.
+[ "$(stat -c %a "$temporary")" = 700 ] || e2e_fail "the temporary folder is $(stat -c %a "$temporary")"
+for file in "$temporary"/*; do
+  [ "$(stat -c %a "$file")" = 600 ] || e2e_fail "$file is $(stat -c %a "$file")"
+done
 recorded_samples=$(( ($(stat -c %s "$recording") - 44) / 2 ))
 e2e_keys s
 ready
@@ -237,7 +246,10 @@ difference=$(( heard - recorded_samples - 1105 ))
 
 sent=$(ls "$folder" | grep -c '\.ENV$')
 [ "$sent" -eq 2 ] || e2e_fail "the message folder holds $sent sent copies: $(ls "$folder")"
-[ -z "$(ls "$TMPDIR")" ] || e2e_fail "temporary files were left: $(ls "$TMPDIR")"
+[ -z "$(ls -A "$temporary")" ] || e2e_fail "temporary files were left: $(ls "$temporary")"
+for file in "$folder"/*.ENV; do
+  [ "$(stat -c %a "$file")" = 600 ] || e2e_fail "the sent message $file is $(stat -c %a "$file")"
+done
 
 heard_sent=$("$python" - "$E2E_HOME/speaker.raw" <<'PY'
 import sys
