@@ -16,6 +16,7 @@
 #include "mail/smtp.h"
 #include "peer_support.h"
 #include "platform/audio_out.h"
+#include "platform/tempfile.h"
 #include "shell/message_texts.h"
 #include "shell/monitor.h"
 #include "shell/send.h"
