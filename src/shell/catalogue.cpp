@@ -24,6 +24,18 @@ void WaitForEnter(int lineEnds) {
   ConsoleReadLine(line, 255);
 }
 
+void ShowServerText(std::string_view key, std::initializer_list<std::string_view> lines) {
+  if (SpeechPunctuationLevel() == PunctuationLevel::All) {
+    SayMessage(key, 1);
+    ConsoleSetBackColor(0);
+    for (std::string_view line : lines) SpeakWriteLn(line);
+    return;
+  }
+  ConsoleWriteLn(MessageText(key));
+  ConsoleSetBackColor(0);
+  for (std::string_view line : lines) ConsoleWriteLn(line);
+}
+
 void ShowHeader(bool speakUser) {
   ConsoleClearScreen();
   ConsoleSetBackColor(1);

@@ -116,7 +116,7 @@ constexpr std::array Catalogue{
     Entry{"FLRECDST", u8"O servidor recusou o destinatário:"},
     Entry{"FLRECFOL", u8"O servidor recusou o folimo."},
     Entry{"FLINTERR", u8"Espera interrompida."},
-    Entry{"FLCONTPE", u8"O folimo continua pendente."},
+    Entry{"FLCONTPE", u8"O folimo continua pendente e será enviado depois."},
     Entry{"FLAGUSRV", u8"Aguardando o servidor. Esc interrompe."},
     Entry{"FLAGCONF", u8"Aguardando o servidor confirmar o envio. Esc interrompe."},
     Entry{"FLAGRTXT", u8"Deseja agregar uma anotação escrita? "},

@@ -26,9 +26,7 @@ void giveUp(std::string_view key) {
 }  // namespace
 
 void ReportPopRefusal(std::string_view command, std::string_view statusLine) {
-  SayMessage("FLERRPOP", 1);
-  SpeakWriteLn(command);
-  SpeakWriteLn(statusLine);
+  ShowServerText("FLERRPOP", {command, statusLine});
 }
 
 void MonitorMailbox() {

@@ -17,10 +17,7 @@ namespace {
 
 // What the server answered, when it answered: said before the failure it caused.
 void sayServerReply() {
-  if (LastSmtpReply().empty()) return;
-  SayMessage("LPSRVNGO", 1);
-  ConsoleSetBackColor(0);
-  SpeakWriteLn(LastSmtpReply());
+  if (!LastSmtpReply().empty()) ShowServerText("LPSRVNGO", {LastSmtpReply()});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "console/suite_ini.h"
 #include "mail/channel.h"
 #include "mail/pop3.h"
 #include "mail/smtp.h"
@@ -220,6 +221,30 @@ TEST_F(FaultTest, RefusalAtEveryStepIsSaidForWhatItIsAndOnlyTheAcceptedMessageCo
       EXPECT_EQ(serverTookIt(dotAnswer), quit);
       printRow(fault, heard, serverTookIt(dotAnswer) ? "message accepted" : "nothing accepted", folder());
     }
+  }
+}
+
+// At the punctuation levels below "toda" the server's own line (English, codes) is written for
+// the review key but not heard: a refused login and a refused recipient are said in Portuguese.
+TEST_F(FaultTest, BelowEverySignTheServersOwnLineIsShownNotHeard) {
+  SuiteIniWrite("TRADUTOR", "PONTUACAO", "ALGUMA");
+  SpeechDone();
+  SpeechInit(3, "");
+  struct Case {
+    const char* step;
+    std::vector<std::string> heard;
+  };
+  for (const Case& test : {Case{"password", {"FLERRLGN", "FLCONTPE"}}, Case{"RCPT", {"FLRECDST", "FLCONTPE"}}}) {
+    SCOPED_TRACE(test.step);
+    ASSERT_TRUE(serve("220 hi\r\n", serverWith(test.step, {"", "550 5.7.1 Unauthenticated relay denied\r\n", true})));
+    expectPending(send());
+    EXPECT_EQ(outcomeHeard(), test.heard);
+    for (const std::string& text : HeardTexts()) {
+      EXPECT_EQ(text.find("relay"), std::string::npos) << text;
+      EXPECT_EQ(text.find("550"), std::string::npos) << text;
+    }
+    EXPECT_NE(screen().find("550 5.7.1 Unauthenticated relay denied"), std::string::npos) << screen();
+    EXPECT_NE(screen().find(MessageText("LPSRVNGO")), std::string::npos) << screen();
   }
 }
 

@@ -95,7 +95,7 @@ TEST_F(SendFlowTest, ServerFailureKeepsThePendingFileAndWaitsForEnter) {
   std::vector<std::string> files = messageFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_TRUE(files[0].ends_with(".CPR"));
-  EXPECT_NE(screen().find("Erro de conex\xE3o com servidor\nO folimo continua pendente.\nAperte enter..."), std::string::npos)
+  EXPECT_NE(screen().find("Erro de conex\xE3o com servidor\nO folimo continua pendente e ser\xE1 enviado depois.\nAperte enter..."), std::string::npos)
       << screen();
   // The pending file holds the whole message now, so the note and the sound can go.
   EXPECT_FALSE(std::filesystem::exists(note));
@@ -117,7 +117,7 @@ TEST_F(SendFlowTest, RegressionAcceptanceInjectedBeforeTlsIsNotReportedAsSent) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_TRUE(files[0].ends_with(".CPR"));
   EXPECT_NE(screen().find("500 TLS error\nN\xE3o consegui uma conex\xE3o segura com o servidor.\n"
-                          "O folimo continua pendente.\nAperte enter..."),
+                          "O folimo continua pendente e ser\xE1 enviado depois.\nAperte enter..."),
             std::string::npos)
       << screen();
   EXPECT_EQ(ScriptedPeerLog(home / "script"), (std::vector<std::string>{"HELO ZORP", "STARTTLS"}));
