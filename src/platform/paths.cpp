@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/folder_index.h"
 #include "platform/text.h"
 
 namespace {
@@ -28,13 +29,6 @@ std::string withoutTrailingSlash(std::string path) {
 bool exists(const std::string& native) {
   struct stat info;
   return ::stat(native.c_str(), &info) == 0;
-}
-
-// A name read from disk: UTF-8 when valid, else taken byte for byte as Windows-1252.
-std::string nameFromDisk(const char* name) {
-  bool valid = false;
-  std::string converted = Cp1252FromUtf8(name, &valid);
-  return valid ? converted : std::string(name);
 }
 
 // The path as written by a module, split into where it is rooted and its relative part
@@ -67,7 +61,8 @@ std::string currentDirectoryNative() {
 }
 
 // Joins base and the relative part component by component; where a component does not exist
-// under exactly its name, an existing entry whose name differs only in case is taken.
+// under exactly its name, an existing entry whose name differs only in case is taken (the
+// folder's index answers, so that a new name costs no reading of a large folder).
 std::string resolve(const std::string& base, std::string_view relative) {
   std::string result = base;
   std::size_t start = 0;
@@ -84,14 +79,8 @@ std::string resolve(const std::string& base, std::string_view relative) {
     std::string native = Utf8FromCp1252(component);
     std::string candidate = (result == "/" ? "" : result) + "/" + native;
     if (!missing && !exists(candidate) && component != "..") {
-      if (DIR* dir = ::opendir(result.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-          if (EqualIgnoringCase(nameFromDisk(entry->d_name), component)) {
-            candidate = (result == "/" ? "" : result) + "/" + entry->d_name;
-            break;
-          }
-        }
-        ::closedir(dir);
+      if (std::string found = FolderIndexFind(result, component); !found.empty()) {
+        candidate = (result == "/" ? "" : result) + "/" + found;
       }
       missing = !exists(candidate);
     }
@@ -165,6 +154,8 @@ bool FileExists(std::string_view path) {
   return ::stat(NativeReadPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool EntryExists(std::string_view path) { return exists(NativePath(path)); }
+
 bool DirectoryExists(std::string_view path) {
   struct stat info;
   return ::stat(NativeReadPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -220,7 +211,7 @@ std::vector<std::string> ListFiles(std::string_view pattern) {
   std::vector<std::string> names;
   if (DIR* dir = ::opendir(NativeReadPath(folder).c_str())) {
     while (dirent* entry = ::readdir(dir)) {
-      std::string name = nameFromDisk(entry->d_name);
+      std::string name = Cp1252FromFileName(entry->d_name);
       if (name == "." || name == "..") continue;
       if (WildcardMatch(mask, name)) names.push_back(std::move(name));
     }
@@ -253,7 +244,7 @@ bool ListDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries
       listed.directory = entry->d_type == DT_DIR;
       listed.regular = entry->d_type == DT_REG;
     }
-    listed.name = nameFromDisk(entry->d_name);
+    listed.name = Cp1252FromFileName(entry->d_name);
     listed.hidden = raw.front() == '.';
     entries.push_back(std::move(listed));
   }
@@ -266,7 +257,7 @@ bool ChangeDirectory(std::string_view path) {
 }
 
 std::string CurrentDirectory() {
-  return nameFromDisk(currentDirectoryNative().c_str());
+  return Cp1252FromFileName(currentDirectoryNative().c_str());
 }
 
 std::string WithTrailingSeparator(std::string_view folder) {

@@ -20,6 +20,9 @@ std::string InstalledDataRoot();  // native, without a trailing slash
 std::string ExecutableFolder();   // native, without a trailing slash
 bool FileExists(std::string_view path);       // a regular file, by the reading rules
 bool DirectoryExists(std::string_view path);  // by the reading rules
+// Whether a name is taken in the user's root (writing rules, any kind of entry): the question
+// to ask before making a file there.
+bool EntryExists(std::string_view path);
 // Creates the folder and its parents in the user's root; true when it exists afterwards.
 bool CreateDirectories(std::string_view path);
 bool CreateNativeDirectories(const std::string& native);  // the same for a native path

@@ -98,6 +98,12 @@ unsigned char UpperCp1252(unsigned char c) {
   return c;
 }
 
+std::string Cp1252FromFileName(std::string_view name) {
+  bool valid = false;
+  std::string converted = Cp1252FromUtf8(name, &valid);
+  return valid ? converted : std::string(name);
+}
+
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

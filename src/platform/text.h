@@ -9,6 +9,9 @@ std::string Utf8FromCp1252(std::string_view text);
 // Characters outside Windows-1252 are dropped. strict: answers an empty optional-like false
 // through valid when the input is not valid UTF-8 (used for file names read from disk).
 std::string Cp1252FromUtf8(std::string_view text, bool* valid = nullptr);
+// A file name as the file system holds it, read as Windows-1252: converted when it is valid
+// UTF-8, else taken byte for byte.
+std::string Cp1252FromFileName(std::string_view name);
 
 // Compares two Windows-1252 texts ignoring the case of letters (accented ones included).
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
