@@ -26,10 +26,16 @@ std::vector<std::string> MessageFileNames(std::string_view extension);
 // How many names MessageFileNames gives.
 int CountFiles(std::string_view extension);
 
-// A file name made from outside text (a subject, a destination) that stays inside the
-// directory: slashes and backslashes become "-", control characters "_", a leading "." "_",
-// an empty name "_"; cut so that the name stays well within the file system's limit.
+// A file name made from outside text (a subject, a destination, a sender) that stays inside the
+// directory and can be made on other systems' file systems too: slashes and backslashes become
+// "-", a colon "." (the path mapping would read "x:" as a drive), control characters and
+// < > " | ? * "_"; trailing dots and blanks go, a leading "." becomes "_" (no hidden names), a
+// device name such as "CON" or "nul.txt" gets a leading "_", an empty name is "_". Cut so that
+// the name stays well within the file system's limit; time bounded whatever the text's length.
 std::string SafeFileStem(std::string_view text);
-// The first of stem, "stem (2)", "stem (3)"... for which no file stem + "." + extension exists
-// in the current directory for any of the extensions.
+// stem when no file stem + "." + extension exists in the current directory for any of the
+// extensions, else a free one of "stem (2)", "stem (3)"...: the one after the numbers taken in a
+// row, counted from the number this run last handed out for the stem there while that one is
+// still taken (a lower number freed since is not used again). A few tries whatever the number of
+// names the stem has: one subject stored many times costs the same each time.
 std::string FreeFileStem(std::string_view stem, std::initializer_list<std::string_view> extensions);
