@@ -1,5 +1,6 @@
 // File names made from outside text, and the names of a message folder that grows.
-//   StemOfLongSubject        the received file's name of a 300 000-character subject
+//   NameOfLongSubject        the received file's name of a 300 000-character subject, from the
+//                            payload of its encoded word as the monitor reads it
 //   PendingFileOfLongFrom    the pending file of a reply to a message whose From is 300 000
 //                            characters long (the destination becomes the name): the whole file
 //                            written, synced and named
@@ -23,6 +24,7 @@
 #include <string>
 
 #include "mail/account.h"
+#include "mail/base64.h"
 #include "mail/pop3.h"
 #include "mail/smtp.h"
 #include "platform/text.h"
@@ -81,11 +83,11 @@ void reportPerMessage(benchmark::State& state, long messages) {
       static_cast<double>(messages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void StemOfLongSubject(benchmark::State& state) {
-  const std::string subject = "Folimo de " + std::string(LongText, 'a') + " em 05/01/2026 - 09:05";
-  for (auto _ : state) benchmark::DoNotOptimize(ReceivedFileName(subject));
+void NameOfLongSubject(benchmark::State& state) {
+  const std::string word = Base64EncodeText("Folimo de " + std::string(LongText, 'a') + " em 05/01/2026 - 09:05");
+  for (auto _ : state) benchmark::DoNotOptimize(ReceivedFileName(Base64DecodeWord(word)));
 }
-BENCHMARK(StemOfLongSubject)->Unit(benchmark::kMillisecond);
+BENCHMARK(NameOfLongSubject)->Unit(benchmark::kMillisecond);
 
 void PendingFileOfLongFrom(benchmark::State& state) {
   freshFolder();
