@@ -8,16 +8,17 @@
 //                            empty folder ("stem", "stem (2)", ... "stem (n)")
 //   StoreOneSubjectOf100000  100 000 messages of which 1 000 share one subject, the others each
 //                            their own
-//   StoreNextInto/n/m/k      k more messages stored into a folder that holds n of their subject
-//                            and m others already (made beforehand with plain writes): one pass
-//                            of the monitor over a folder of that size; the store's first reading
-//                            of the folder is not timed
+//   StoreNextInto/n/m/k/c    k more messages stored into a folder that holds n of their subject
+//                            (in capitals when c is 1: names differing only in case) and m others
+//                            already, made beforehand with plain writes: one pass of the monitor
+//                            over a folder of that size; the store's first reading of the folder
+//                            is not timed
 // Counter "per_message": the time per message stored (flat when storing n costs O(n)).
 // The folders go to $TMPDIR (default /tmp); with TMPDIR=/dev/shm the syncs cost nothing and the
 // names' own cost shows.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,12 +139,14 @@ BENCHMARK(StoreOneSubjectOf100000)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 void StoreNextInto(benchmark::State& state) {
   const long held = state.range(0), others = state.range(1), added = state.range(2);
+  const bool otherCase = state.range(3) != 0;
   ReceivedIndex index;  // outside the timed part: letting go of what it knows of the folder is not storing
   for (auto _ : state) {
     state.PauseTiming();
     freshFolder();
     index = {};
-    const std::string stem = Utf8FromCp1252(ReceivedFileName(SharedSubject));
+    std::string stem = Utf8FromCp1252(ReceivedFileName(SharedSubject));
+    for (char& c : stem) c = otherCase ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
     for (long n = 1; n <= held; ++n) {
       std::ofstream(stem + (n == 1 ? std::string() : " (" + std::to_string(n) + ")") + ".LID") << "x\r\n";
     }
@@ -158,12 +161,13 @@ void StoreNextInto(benchmark::State& state) {
   removeScratch();
 }
 BENCHMARK(StoreNextInto)
-    ->Args({200, 0, 10})
-    ->Args({2000, 0, 10})
-    ->Args({20000, 0, 10})
-    ->Args({1000, 99000, 10})
-    ->Args({20000, 0, 1})  // single messages: what the slowest folders allow to measure
-    ->Args({1000, 99000, 1})
+    ->Args({200, 0, 10, 0})
+    ->Args({2000, 0, 10, 0})
+    ->Args({20000, 0, 10, 0})
+    ->Args({1000, 99000, 10, 0})
+    ->Args({20000, 0, 1, 0})  // single messages: what the slowest folders allow to measure
+    ->Args({1000, 99000, 1, 0})
+    ->Args({20000, 0, 10, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

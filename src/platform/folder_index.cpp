@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -23,9 +25,9 @@ constexpr std::uint32_t ChangeMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_
 
 // One entry: the hash of its name's upper-case Windows-1252 form (what a question looks for) and
 // the hash of its exact name (so that a notice told twice, or of an entry the reading saw already,
-// changes nothing). The spelling itself is looked for on disk only where a question matches an
-// entry, which is rare (names are asked for as they were made), so that a folder of 100 000 names
-// costs a few megabytes.
+// changes nothing). The spellings themselves are kept only once a question matched an entry of
+// another spelling, which is rare (names are asked for as they were made), so that a folder of
+// 100 000 names costs a few megabytes.
 struct Entry {
   std::uint64_t folded, exact;
   bool operator==(const Entry&) const = default;
@@ -68,7 +70,28 @@ struct Folder {
   bool stale = false;     // notices were lost: read again
   std::uint64_t lastUse = 0;
   std::unordered_set<Entry, ByFolded, SameEntry> entries;
+  // Every name as spelled on disk, by its folded hash: kept from the first question that an
+  // entry of another spelling answers, so that a folder whose names differ in case from the ones
+  // asked for is read once, not at every question.
+  bool spelled = false;
+  std::unordered_multimap<std::uint64_t, std::string> spellings;
 };
+
+void addSpelling(Folder& folder, std::uint64_t key, std::string_view diskName) {
+  for (auto [at, end] = folder.spellings.equal_range(key); at != end; ++at) {
+    if (at->second == diskName) return;
+  }
+  folder.spellings.emplace(key, diskName);
+}
+
+void removeSpelling(Folder& folder, std::uint64_t key, std::string_view diskName) {
+  for (auto [at, end] = folder.spellings.equal_range(key); at != end; ++at) {
+    if (at->second == diskName) {
+      folder.spellings.erase(at);
+      return;
+    }
+  }
+}
 
 std::mutex guard;
 int notices = -1;          // the inotify descriptor
@@ -116,8 +139,14 @@ void apply(const inotify_event& event) {
   folder.noticed = true;
   if (event.len == 0) return;
   const Entry entry = entryOf(event.name);
-  if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) folder.entries.insert(entry);
-  if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) folder.entries.erase(entry);
+  if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
+    folder.entries.insert(entry);
+    if (folder.spelled) addSpelling(folder, entry.folded, event.name);
+  }
+  if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
+    folder.entries.erase(entry);
+    if (folder.spelled) removeSpelling(folder, entry.folded, event.name);
+  }
 }
 
 void drainNotices() {
@@ -169,6 +198,24 @@ Folder* reread(const std::string& folderNative, const struct stat& asked) {
   return &folder;
 }
 
+// Reads every spelling into the folder's index; false when the folder under that name is no
+// longer the one indexed.
+bool spell(Folder& folder, const std::string& folderNative, const Status& indexed) {
+  DIR* dir = ::opendir(folderNative.c_str());
+  if (dir == nullptr) return false;
+  struct stat info;
+  const bool same = ::fstat(::dirfd(dir), &info) == 0 && info.st_dev == indexed.device && info.st_ino == indexed.inode;
+  while (same) {
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") addSpelling(folder, entryOf(name).folded, name);
+  }
+  ::closedir(dir);
+  folder.spelled = same;
+  return same;
+}
+
 std::string scan(const std::string& folderNative, std::string_view name) {
   std::string found;
   if (DIR* dir = ::opendir(folderNative.c_str())) {
@@ -206,7 +253,13 @@ std::string FolderIndexFind(const std::string& folderNative, std::string_view na
     folder->noticed = false;
   }
   folder->lastUse = ++uses;
-  return folder->entries.contains(folded(name)) ? scan(folderNative, name) : std::string();
+  const std::uint64_t key = folded(name);
+  if (!folder->entries.contains(key)) return {};
+  if (!folder->spelled && !spell(*folder, folderNative, folder->status)) return scan(folderNative, name);
+  for (auto [at, end] = folder->spellings.equal_range(key); at != end; ++at) {
+    if (EqualIgnoringCase(Cp1252FromFileName(at->second), name)) return at->second;
+  }
+  return {};
 }
 
 void FolderIndexReset() {

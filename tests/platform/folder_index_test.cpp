@@ -84,6 +84,23 @@ TEST_F(FolderIndexTest, OfTwoNamesDifferingOnlyInCaseTheOneLeftIsFound) {
   EXPECT_EQ(mapped("carta.txt"), "carta.txt");
 }
 
+// A folder whose names are all spelled otherwise than asked: the spellings the index keeps from
+// the first such answer on follow every later change.
+TEST_F(FolderIndexTest, SpellingsKeptForAFolderOfOtherCaseFollowItsChanges) {
+  for (int i = 0; i < 50; ++i) writeFile(box / ("CARTA " + std::to_string(i) + ".TXT"), "x");
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(mapped("carta " + std::to_string(i) + ".txt"), "CARTA " + std::to_string(i) + ".TXT");
+  writeFile(box / "Nova.Txt", "x");
+  EXPECT_EQ(mapped("NOVA.TXT"), "Nova.Txt");
+  fs::rename(box / "CARTA 7.TXT", box / "carta 7.txt");
+  EXPECT_EQ(mapped("Carta 7.txt"), "carta 7.txt");
+  fs::remove(box / "carta 7.txt");
+  EXPECT_EQ(mapped("Carta 7.txt"), "Carta 7.txt");
+  other("touch '" + (box / "CARTA 99.TXT").string() + "'");
+  EXPECT_EQ(mapped("carta 99.txt"), "CARTA 99.TXT");
+  fs::remove(box / "CARTA 0.TXT");
+  EXPECT_EQ(mapped("carta 0.txt"), "carta 0.txt");
+}
+
 TEST_F(FolderIndexTest, AFolderRemovedAndMadeAgainIsReadAgain) {
   writeFile(box / "Velho.txt", "x");
   EXPECT_EQ(mapped("velho.txt"), "Velho.txt");
