@@ -28,6 +28,7 @@
 #include "mail/base64.h"
 #include "mail/pop3.h"
 #include "mail/smtp.h"
+#include "platform/folder_index.h"
 #include "platform/text.h"
 #include "store/message_dir.h"
 #include "store/received_mail.h"
@@ -51,6 +52,7 @@ void freshFolder() {
     for (const char* name : {"TECORA_ROOT", "XDG_CONFIG_HOME", "TECORA_SYSDIR", "XDG_DATA_HOME"}) {
       setenv(name, scratch.c_str(), 1);
     }
+    FolderIndexStart();  // as the program does at its start
   }
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(scratch / "folimos");

@@ -94,6 +94,7 @@ void removeSpelling(Folder& folder, std::uint64_t key, std::string_view diskName
 }
 
 std::mutex guard;
+bool started = false;
 int notices = -1;          // the inotify descriptor
 bool unavailable = false;  // no inotify here: every question reads its folder
 std::map<std::pair<dev_t, ino_t>, Folder> folders;
@@ -110,7 +111,7 @@ Entry entryOf(std::string_view diskName) {
 }
 
 bool ready() {
-  if (notices < 0 && !unavailable) {
+  if (started && notices < 0 && !unavailable) {
     notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     unavailable = notices < 0;
   }
@@ -204,16 +205,17 @@ bool spell(Folder& folder, const std::string& folderNative, const Status& indexe
   DIR* dir = ::opendir(folderNative.c_str());
   if (dir == nullptr) return false;
   struct stat info;
-  const bool same = ::fstat(::dirfd(dir), &info) == 0 && info.st_dev == indexed.device && info.st_ino == indexed.inode;
-  while (same) {
+  const bool indexedOne =
+      ::fstat(::dirfd(dir), &info) == 0 && info.st_dev == indexed.device && info.st_ino == indexed.inode;
+  while (indexedOne) {
     const dirent* entry = ::readdir(dir);
     if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") addSpelling(folder, entryOf(name).folded, name);
   }
   ::closedir(dir);
-  folder.spelled = same;
-  return same;
+  folder.spelled = indexedOne;
+  return indexedOne;
 }
 
 std::string scan(const std::string& folderNative, std::string_view name) {
@@ -262,10 +264,15 @@ std::string FolderIndexFind(const std::string& folderNative, std::string_view na
   return {};
 }
 
-void FolderIndexReset() {
+void FolderIndexStart() {
+  const std::lock_guard lock(guard);
+  started = true;
+}
+
+void FolderIndexFinish() {
   const std::lock_guard lock(guard);
   if (notices >= 0) ::close(notices);
   notices = -1;
-  unavailable = false;
+  started = unavailable = false;
   folders.clear();
 }

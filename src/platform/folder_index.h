@@ -15,5 +15,9 @@
 // none. When several do, one of them. Safe to call from any thread.
 std::string FolderIndexFind(const std::string& folderNative, std::string_view name);
 
-// Forgets every index and stops watching (the next question starts afresh).
-void FolderIndexReset();
+// Starts answering from indexes (the kernel's notices are asked for at the first question); a
+// second call changes nothing. Before it, and after FolderIndexFinish, every question reads its
+// folder: the same answers, at the cost of a reading each.
+void FolderIndexStart();
+// Stops watching and forgets every index.
+void FolderIndexFinish();

@@ -11,6 +11,7 @@
 #include "mail/channel.h"
 #include "mail/trace.h"
 #include "platform/files.h"
+#include "platform/folder_index.h"
 #include "platform/jpeg.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -114,6 +115,7 @@ std::vector<std::string> splitArguments(std::string_view text) {
 
 void ProgramStart() {
   DebugTrace = false;
+  FolderIndexStart();  // new names in a large message folder cost no reading of it
   std::string soundFolder = SuiteIniRead("FOLIMO", "DIRFOLIMO");
   if (soundFolder.empty()) soundFolder = DefaultSoundFolder;
   ProsodySetMessageBox(showVoiceErrorBox);

@@ -20,10 +20,15 @@ class FolderIndexTest : public ScratchHome {
  protected:
   void SetUp() override {
     ScratchHome::SetUp();
+    FolderIndexStart();
     box = home / "box";
     fs::create_directories(box);
     // The first question reads the folder; every later one is answered from its index.
     EXPECT_EQ(NativePath("box\\nada.txt"), (box / "nada.txt").string());
+  }
+  void TearDown() override {
+    FolderIndexFinish();
+    ScratchHome::TearDown();
   }
   std::string mapped(const std::string& name) const { return fs::path(NativePath("box\\" + name)).filename(); }
   static void other(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
@@ -126,14 +131,18 @@ TEST_F(FolderIndexTest, NoticesLostToOverflowMakeTheFolderBeReadAgain) {
   EXPECT_EQ(mapped("F0"), "f0");
 }
 
-// Without any index (after a reset) the answers are the same.
-TEST_F(FolderIndexTest, AResetForgetsNothingTheFolderHolds) {
+// Before the start and after the finish every question reads its folder: the same answers.
+TEST_F(FolderIndexTest, WithoutIndexesTheAnswersAreTheSame) {
   writeFile(box / "Mantido.txt", "x");
   EXPECT_EQ(FolderIndexFind(box.string(), "MANTIDO.TXT"), "Mantido.txt");
-  FolderIndexReset();
+  FolderIndexFinish();
   EXPECT_EQ(FolderIndexFind(box.string(), "mantido.txt"), "Mantido.txt");
-  EXPECT_EQ(FolderIndexFind(box.string(), "outro.txt"), "");
+  fs::rename(box / "Mantido.txt", box / "Outro.TXT");
+  EXPECT_EQ(FolderIndexFind(box.string(), "mantido.txt"), "");
+  EXPECT_EQ(FolderIndexFind(box.string(), "outro.txt"), "Outro.TXT");
   EXPECT_EQ(FolderIndexFind((box / "missing").string(), "x"), "");
+  FolderIndexStart();
+  EXPECT_EQ(FolderIndexFind(box.string(), "OUTRO.txt"), "Outro.TXT");
 }
 
 }  // namespace
