@@ -1,7 +1,11 @@
-// The browse flow's hot paths over a message directory of 10 000 received messages: opening the
-// list (F, T), moving in it, listing by person (every file's header read), and making a 4 MB voice
-// message's sound ready for the media player. SDL's dummy video driver and the instant sound
-// device; a throw-away home, so that no real settings or messages are touched.
+// The browse flow's hot paths over message directories of 10 000 and 100 000 received messages:
+// opening the list (F, T), moving in it, listing by person (every file's header read) beside
+// `grep -r -l -m1` over the same files, and making a 4 MB voice message's sound ready for the
+// media player. SDL's dummy video driver and the instant sound device; a throw-away home, so
+// that no real settings or messages are touched, removed when the program ends.
+//
+// Open and by person are timed from the call to the list's first wait for a key: the pause the
+// user sits through. A move is timed from its key to its first sound.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -31,10 +36,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int MessageCount = 10000;
 const char* const People[] = {"Maria Lima", "Jo\xE3o Souza", "Ana Paula", "Pedro Alves"};
+const std::string Person = "jo\xE3o";
 
-fs::path folder;
+// The home and its message folders; removed when the program ends, whatever ran.
+struct Home {
+  fs::path path;
+  std::map<int, std::string> folders;  // message count -> the folder as the program names it
+  ~Home() {
+    if (!path.empty()) fs::remove_all(path);
+  }
+} home;
 
 void writeMessage(const fs::path& file, const std::string& from, const std::string& sound) {
   std::ofstream out(file, std::ios::binary);
@@ -51,30 +63,40 @@ void writeMessage(const fs::path& file, const std::string& from, const std::stri
   out << "--4242--\r\n.\r\n";
 }
 
-void prepare() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+void prepareHome() {
+  if (!home.path.empty()) return;
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  char home[] = "/tmp/bench_browse_XXXXXX";
-  if (mkdtemp(home) == nullptr) std::abort();
+  char made[] = "/tmp/bench_browse_XXXXXX";
+  if (mkdtemp(made) == nullptr) std::abort();
+  home.path = made;
   for (const char* name : {"TECORA_ROOT", "XDG_CONFIG_HOME", "TECORA_SYSDIR", "XDG_DATA_HOME"}) {
-    setenv(name, home, 1);
-  }
-  folder = fs::path(home) / "kalimu" / "folimos";
-  fs::create_directories(folder);
-  for (int i = 0; i < MessageCount; ++i) {
-    const std::string who = People[i % 4];
-    char name[80];
-    std::snprintf(name, sizeof name, " em %02d-%02d-2026 - %02d.%02d.REC", 1 + i % 28, 1 + i / 28 % 12,
-                  i / 336 % 24, i % 60);
-    writeMessage(folder / Utf8FromCp1252(who + std::to_string(i) + name), who, "som");
+    setenv(name, made, 1);
   }
   AudioOutUseInstant(true);
   SpeechInit(3, "c:\\kalimu\\som\\folimo");  // the program's own prompt recordings, as it plays them
-  AccountSettings().messageDir = "c:\\kalimu\\folimos";
-  EnterMessageDirectory(AccountSettings().messageDir);
+}
+
+fs::path nativeFolder(int count) { return home.path / "kalimu" / ("folimos" + std::to_string(count)); }
+
+// Makes the folder of count received messages (once) the account's message directory.
+void useFolder(int count) {
+  prepareHome();
+  auto& folder = home.folders[count];
+  if (folder.empty()) {
+    const fs::path native = nativeFolder(count);
+    fs::create_directories(native);
+    for (int i = 0; i < count; ++i) {
+      const std::string who = People[i % 4];
+      char name[80];
+      std::snprintf(name, sizeof name, " em %02d-%02d-2026 - %02d.%02d.REC", 1 + i % 28,
+                    1 + i / 28 % 12, i / 336 % 24, i % 60);
+      writeMessage(native / Utf8FromCp1252(who + std::to_string(i) + name), who, "som");
+    }
+    folder = "c:\\kalimu\\folimos" + std::to_string(count);
+  }
+  AccountSettings().messageDir = folder;
+  EnterMessageDirectory(folder);
 }
 
 std::int64_t nowNanos() {
@@ -83,13 +105,15 @@ std::int64_t nowNanos() {
       .count();
 }
 
-// Key waits of the list: the moves to make, then Esc. Each move is timed from its key to its
-// first sound: a second thread watches when the sound device's latest block started, and the
-// first start after the key is the move's first sound.
+// Key waits of the list: the moves to make, then Esc. The first wait ends the opening; each
+// later key is timed to its first sound: a second thread watches when the sound device's latest
+// block started, and the first start after the key is the move's first sound.
 int movesLeft = 0;
+std::int64_t firstWait = 0;
 std::atomic<std::int64_t> keyAt = 0, firstSound = 0;
 std::vector<double> soundDelays;  // ms
 void nextKey() {
+  if (firstWait == 0) firstWait = nowNanos();
   if (keyAt != 0 && firstSound != 0) soundDelays.push_back(static_cast<double>(firstSound - keyAt) / 1e6);
   firstSound = 0;
   keyAt = nowNanos();
@@ -101,19 +125,26 @@ void nextKey() {
   }
 }
 
-void OpenListOf10000(benchmark::State& state) {
-  prepare();
+// Times BrowseList from its call to the list's first key wait, then leaves with Esc.
+void timeOpening(benchmark::State& state, std::string_view person) {
+  useFolder(static_cast<int>(state.range(0)));
   ConsoleSetKeyWaitHook(nextKey);
   for (auto _ : state) {
     movesLeft = 0;
-    BrowseList(BrowseAll, {});
+    keyAt = 0;
+    firstWait = 0;
+    const std::int64_t start = nowNanos();
+    BrowseList(BrowseAll, person);
+    state.SetIterationTime(static_cast<double>(firstWait - start) / 1e9);
   }
   ConsoleSetKeyWaitHook(nullptr);
 }
-BENCHMARK(OpenListOf10000)->Unit(benchmark::kMillisecond);
 
-void MoveInListOf10000(benchmark::State& state) {
-  prepare();
+void OpenList(benchmark::State& state) { timeOpening(state, {}); }
+BENCHMARK(OpenList)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void MoveInList(benchmark::State& state) {
+  useFolder(static_cast<int>(state.range(0)));
   std::atomic<bool> watching = true;
   std::thread watcher([&] {
     while (watching) {
@@ -142,28 +173,48 @@ void MoveInListOf10000(benchmark::State& state) {
   state.counters["p90_ms"] = soundDelays[soundDelays.size() * 9 / 10];
   state.counters["worst_ms"] = soundDelays.back();
 }
-BENCHMARK(MoveInListOf10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MoveInList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void ListByPersonOf10000(benchmark::State& state) {
-  prepare();
-  ConsoleSetKeyWaitHook(nextKey);
-  for (auto _ : state) {
-    movesLeft = 0;
-    BrowseList(BrowseAll, "jo\xE3o");
-  }
-  ConsoleSetKeyWaitHook(nullptr);
+// How many files of the current folder the list by person holds.
+double personMatches() {
+  double matches = 0;
+  for (const std::string& name : MessageFileNames(BrowseAll)) matches += MatchesPerson(name, Person);
+  return matches;
 }
-BENCHMARK(ListByPersonOf10000)->Unit(benchmark::kMillisecond);
+
+void ListByPerson(benchmark::State& state) {
+  timeOpening(state, Person);
+  state.counters["matches"] = personMatches();
+}
+BENCHMARK(ListByPerson)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The peer: grep over the same files, stopping at the first match in each, its list of names
+// written to a file (whose lines are counted afterwards, outside the timing).
+void GrepByPerson(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  useFolder(count);
+  const fs::path names = home.path / "grep-names";
+  const std::string command = "LC_ALL=C grep -r -l -m1 -i -F '" + Person + "' '" +
+                              nativeFolder(count).string() + "' > '" + names.string() + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("grep failed");
+  }
+  std::ifstream listed(names);
+  double matches = 0;
+  for (std::string line; std::getline(listed, line);) ++matches;
+  state.counters["matches"] = matches;
+}
+BENCHMARK(GrepByPerson)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // What Enter does before the media player starts: the 4 MB message read, its parts found and
 // the sound decoded into the temporary MP3.
 void PrepareSoundOf4MbMessage(benchmark::State& state) {
-  prepare();
+  useFolder(10000);
   std::string sound(3 * 1024 * 1024, '\0');
   std::mt19937 random(7);
   for (char& byte : sound) byte = static_cast<char>(random());
-  writeMessage(folder / "grande.LID", "Maria", sound);
-  const std::string target = (fs::temp_directory_path() / "bench_browse_sound.mp3").string();
+  writeMessage(nativeFolder(10000) / "grande.LID", "Maria", sound);
+  const std::string target = (home.path / "bench_browse_sound.mp3").string();
   for (auto _ : state) {
     MessageLines lines;
     LoadMessageLines("grande.LID", lines);
@@ -171,7 +222,7 @@ void PrepareSoundOf4MbMessage(benchmark::State& state) {
     if (DecodeMessageSound(lines, parts, target) != SoundWrite::Written) state.SkipWithError("not written");
   }
   fs::remove(target);
-  fs::remove(folder / "grande.LID");
+  fs::remove(nativeFolder(10000) / "grande.LID");
 }
 BENCHMARK(PrepareSoundOf4MbMessage)->Unit(benchmark::kMillisecond);
 
