@@ -16,21 +16,36 @@ constexpr int yellow = 14;
 constexpr int green = 2;
 
 int left = 1, right = 1, top = 1, bottom = 1;
-std::vector<std::string> texts;
+// The items' texts one after the other in one buffer, so that a long list costs no allocation
+// per item; item i ends at ends[i].
+std::string texts;
+std::vector<std::size_t> ends;
 std::vector<bool> marks;
 int current = 0;       // 0-based; -1 before the first item, count after the last
 int firstVisible = 0;  // 0-based
 
-int count() { return static_cast<int>(texts.size()); }
+int count() { return static_cast<int>(ends.size()); }
 int visibleRows() { return bottom - top + 1; }
 bool isItem(int index) { return index >= 0 && index < count(); }
+
+std::string_view textOf(int index) {
+  const auto at = static_cast<std::size_t>(index);
+  const std::size_t begin = at == 0 ? 0 : ends[at - 1];
+  return std::string_view(texts).substr(begin, ends[at] - begin);
+}
+
+void release() {
+  std::string().swap(texts);
+  std::vector<std::size_t>().swap(ends);
+  std::vector<bool>().swap(marks);
+}
 
 void draw(int textColour, bool speak) {
   const auto width = static_cast<std::size_t>(right - left + 1);
   const std::uint8_t normal = ConsoleTextAttr();
   for (int row = 0; row < visibleRows(); ++row) {
     const int index = firstVisible + row;
-    std::string shown = isItem(index) ? WidgetDisplayText(texts[static_cast<std::size_t>(index)]) : std::string();
+    std::string shown = isItem(index) ? WidgetDisplayText(textOf(index)) : std::string();
     shown.resize(width, ' ');
     if (index == current)
       ConsoleSetTextColor(yellow);
@@ -46,7 +61,7 @@ void draw(int textColour, bool speak) {
   ConsoleGotoXY(left, row);
   if (!speak) return;
   // An item is said as it is written.
-  const std::string_view spoken = isItem(current) ? std::string_view(texts[static_cast<std::size_t>(current)]) : std::string_view();
+  const std::string_view spoken = isItem(current) ? textOf(current) : std::string_view();
   if (isItem(current) && marks[static_cast<std::size_t>(current)]) SpeechBeep();
   MagnifierShow(spoken, 1);
   ConsoleGotoXY(left, row);
@@ -128,15 +143,14 @@ void ListOpen(int listLeft, int listTop, int listRight, int listBottom) {
   right = std::clamp(listRight, left, columns);
   top = std::clamp(listTop, 1, rows);
   bottom = std::clamp(listBottom, top, rows);
-  texts.clear();
-  marks.clear();
+  release();
   current = 0;
   firstVisible = 0;
 }
 
 void ListAdd(std::string_view text) {
-  if (count() >= ListMaxItems) return;
-  texts.emplace_back(text);
+  texts.append(text);
+  ends.push_back(texts.size());
   marks.push_back(false);
 }
 
@@ -197,11 +211,8 @@ void ListItem(int position, std::string& text, bool& marked) {
     marked = false;
     return;
   }
-  text = texts[static_cast<std::size_t>(position - 1)];
+  text = textOf(position - 1);
   marked = marks[static_cast<std::size_t>(position - 1)];
 }
 
-void ListClose() {
-  texts.clear();
-  marks.clear();
-}
+void ListClose() { release(); }

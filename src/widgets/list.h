@@ -1,16 +1,16 @@
 #pragma once
 // The multi-select list: a scrolling list in a screen rectangle, spoken item by item, in which
-// several items can be marked.
+// several items can be marked. It holds any number of items (a folder of 100 000 messages is
+// listed whole); memory and the time to fill it grow with the items, a move costs the same at
+// any count.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-constexpr int ListMaxItems = 60000;
-
 // Creates an empty list shown in the rectangle (1-based text-window columns and rows, inclusive).
 void ListOpen(int left, int top, int right, int bottom);
-void ListAdd(std::string_view text);  // an unmarked item; beyond ListMaxItems it is dropped
+void ListAdd(std::string_view text);  // appends an unmarked item
 // Runs the list from the 1-based start position until a key ends it. position receives the
 // 1-based position reached; key the ending character, or 0 with extended the ending extended code.
 // speakFirst false keeps the first drawing silent. Returns whether position is an item.

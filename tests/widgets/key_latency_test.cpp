@@ -45,7 +45,7 @@ TEST_F(KeyLatencyTest, EveryKeyIsDrawnAndSpokenWithinMilliseconds) {
   report("popup", std::vector<double>(all.begin() + static_cast<long>(before), all.end()));
 
   ListOpen(1, 1, 80, 20);
-  for (int i = 0; i < ListMaxItems; ++i) ListAdd("mensagem " + std::to_string(i));
+  for (int i = 0; i < 100000; ++i) ListAdd("mensagem " + std::to_string(i));
   for (int i = 0; i < 60; ++i) Press({Ext(i % 2 ? PageDown : Down)});
   Press({Ch(13)});
   const auto listed = KeyTimes().size() + 1;
@@ -53,7 +53,7 @@ TEST_F(KeyLatencyTest, EveryKeyIsDrawnAndSpokenWithinMilliseconds) {
   std::uint8_t key = 0, extended = 0;
   ListRun(1, position, key, extended, true);
   const auto withList = KeyTimes();
-  report("list of 60000", std::vector<double>(withList.begin() + static_cast<long>(listed), withList.end()));
+  report("list of 100000", std::vector<double>(withList.begin() + static_cast<long>(listed), withList.end()));
   ListClose();
   SpeechDone();
 }

@@ -124,26 +124,40 @@ TEST_F(ListTest, DrawsItsRectangleOnlyWithCurrentAndMarkedColours) {
   ListClose();
 }
 
-TEST_F(ListTest, SixtyThousandItemsOpenAndMoveQuickly) {
+// A folder of 100 000 messages is listed whole: a list once dropped every item past 60 000.
+TEST_F(ListTest, AHundredThousandItemsAreAllListedMarkedAndReachedQuickly) {
   using Clock = std::chrono::steady_clock;
+  constexpr int Items = 100000;
   std::vector<std::string> texts;
-  for (int i = 0; i < ListMaxItems + 10; ++i) texts.push_back("mensagem numero " + std::to_string(i));
+  for (int i = 1; i <= Items; ++i) texts.push_back("mensagem numero " + std::to_string(i));
   const auto opening = Clock::now();
   ListOpen(1, 1, 80, 20);
   for (const std::string& text : texts) ListAdd(text);
   const auto opened = Clock::now();
+  // From item 59 990 Page Down walks past the old limit; Shift+End marks from there to the last.
   for (int i = 0; i < 200; ++i) Press({Ext(PageDown)});
-  Press({Ext(CtrlEnd, {true, false, false}), Ch(13)});
+  Press({Shifted(End), Ch(13)});
   int position = 0;
   std::uint8_t key = 0, extended = 0;
-  ListRun(ListMaxItems - 100, position, key, extended, true);
-  EXPECT_EQ(position, ListMaxItems);
-  std::string text;
-  bool marked = false;
-  ListItem(ListMaxItems, text, marked);
-  EXPECT_EQ(text, "mensagem numero 59999");
-  ListItem(ListMaxItems + 1, text, marked);
-  EXPECT_EQ(text, "");
+  EXPECT_TRUE(ListRun(59990, position, key, extended, true));
+  EXPECT_EQ(position, Items);
+  EXPECT_EQ(Row(20).substr(0, 23), "mensagem numero 100000 ");
+  const struct {
+    int position;
+    const char* text;
+    bool marked;
+  } items[] = {{1, "mensagem numero 1", false},
+               {61989, "mensagem numero 61989", false},
+               {61990, "mensagem numero 61990", true},  // where Shift+End was pressed
+               {Items, "mensagem numero 100000", true},
+               {Items + 1, "", false}};
+  for (const auto& item : items) {
+    std::string text;
+    bool marked = !item.marked;
+    ListItem(item.position, text, marked);
+    EXPECT_EQ(text, item.text) << item.position;
+    EXPECT_EQ(marked, item.marked) << item.position;
+  }
   // The median key, so that a machine busy with other work does not decide the result; the
   // opening bound catches work that grows faster than the item count.
   std::vector<double> keys = KeyTimes();
@@ -152,6 +166,14 @@ TEST_F(ListTest, SixtyThousandItemsOpenAndMoveQuickly) {
   EXPECT_LT(keys[keys.size() / 2], 20.0);
   const auto openingMs = std::chrono::duration<double, std::milli>(opened - opening).count();
   EXPECT_LT(openingMs, 1000.0);
+  ListClose();
+
+  // Closing frees the items: the next list starts empty.
+  ListOpen(1, 1, 80, 20);
+  std::string text;
+  bool marked = true;
+  ListItem(1, text, marked);
+  EXPECT_EQ(text, "");
   ListClose();
 }
 
