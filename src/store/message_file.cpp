@@ -1,8 +1,9 @@
 #include "store/message_file.h"
 
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
+#include <functional>
 
+#include "platform/file_start.h"
 #include "platform/mapped_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -13,7 +14,7 @@ constexpr std::string_view TextPartType = "Content-Type: text/plain;";
 constexpr std::string_view AudioPartType = "Content-Type: audio/";
 constexpr std::string_view UnreadSuffix = "REC";
 constexpr std::string_view ReadSuffix = "LID";
-// Enough of a file's start to hold the header of any message the program writes or receives.
+// The bytes read at a time while looking for the end of a header: most headers fit in one.
 constexpr std::size_t HeaderChunk = 4096;
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -26,45 +27,63 @@ std::string upper(std::string_view text) {
   return result;
 }
 
-// Splits bytes into lines at LF, dropping a CR before it; a last line without a line end counts.
-void splitLines(const char* bytes, std::size_t size, MessageLines& lines) {
-  std::size_t start = 0;
-  while (start < size) {
-    const void* found = std::memchr(bytes + start, '\n', size - start);
-    std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : size;
-    std::size_t length = end - start;
-    if (length > 0 && bytes[start + length - 1] == '\r') --length;
-    lines.emplace_back(bytes + start, length);
-    start = end + 1;
+// Hands each line of bytes to each, split at LF with a CR before it dropped; a last line
+// without a line end counts. each answers whether to go on.
+template <class Each>
+void eachLine(std::string_view bytes, Each each) {
+  while (!bytes.empty()) {
+    const std::size_t end = std::min(bytes.find('\n'), bytes.size());
+    std::string_view line = bytes.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!each(line)) return;
+    bytes.remove_prefix(std::min(end + 1, bytes.size()));
   }
 }
 
-// Reads the file's header: its lines up to (not including) the first empty one.
-bool readHeader(std::string_view fileName, MessageLines& header) {
-  std::FILE* file = std::fopen(NativeReadPath(fileName).c_str(), "rb");
-  if (!file) return false;
-  std::string bytes;
-  char chunk[HeaderChunk];
-  std::size_t headerEnd = std::string::npos;
-  while (headerEnd == std::string::npos) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    if (got == 0) break;
-    const std::size_t searchFrom = bytes.size() < 3 ? 0 : bytes.size() - 3;
-    bytes.append(chunk, got);
-    // An empty line: LF followed by LF, or by CR LF.
-    for (std::size_t i = bytes.find('\n', searchFrom); i != std::string::npos;
-         i = bytes.find('\n', i + 1)) {
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') headerEnd = i + 1;
-      if (i + 2 < bytes.size() && bytes[i + 1] == '\r' && bytes[i + 2] == '\n') headerEnd = i + 1;
-      if (headerEnd != std::string::npos) break;
-    }
+void splitLines(const char* bytes, std::size_t size, MessageLines& lines) {
+  eachLine(std::string_view(bytes, size), [&](std::string_view line) {
+    lines.emplace_back(line);
+    return true;
+  });
+}
+
+// Where the header of bytes ends: the start of its first empty line (the LF that ends the line
+// before it is followed by LF or CR LF, or the bytes begin with one); npos when none is complete
+// yet. The search for an LF starts at from.
+std::size_t headerEnd(std::string_view bytes, std::size_t from) {
+  if (bytes.starts_with('\n') || bytes.starts_with("\r\n")) return 0;
+  for (std::size_t i = bytes.find('\n', from); i != std::string_view::npos; i = bytes.find('\n', i + 1)) {
+    const std::string_view next = bytes.substr(i + 1);
+    if (next.starts_with('\n') || next.starts_with("\r\n")) return i + 1;
   }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return false;
-  if (bytes.size() >= 1 && bytes[0] == '\n') headerEnd = 0;
-  if (bytes.size() >= 2 && bytes[0] == '\r' && bytes[1] == '\n') headerEnd = 0;
-  splitLines(bytes.data(), headerEnd == std::string::npos ? bytes.size() : headerEnd, header);
+  return std::string_view::npos;
+}
+
+// A name as the folder's listing gives it opens as it stands, without the mapping's status calls:
+// browsing by person reads the header of every message. A path, a name that exists only in
+// another case or only in the installed data, goes through the mapping.
+bool readStart(std::string_view fileName, std::string& bytes,
+               const std::function<bool(const std::string&)>& enough) {
+  if (fileName.find_first_of("/\\:") == std::string_view::npos) {
+    if (FileReadStart(Utf8FromCp1252(fileName), HeaderChunk, bytes, enough)) return true;
+    if (!bytes.empty()) return false;  // it opened, and a later read failed
+  }
+  return FileReadStart(NativeReadPath(fileName), HeaderChunk, bytes, enough);
+}
+
+// Reads the file's header: its bytes up to (not including) the first empty line, or the whole
+// file when it has none.
+bool readHeader(std::string_view fileName, std::string& header) {
+  std::size_t end = std::string::npos;
+  std::size_t searched = 0;
+  const bool read = readStart(fileName, header, [&](const std::string& bytes) {
+    // An LF at the very end of the last block may still begin the empty line.
+    end = headerEnd(bytes, searched);
+    searched = bytes.size() < 3 ? 0 : bytes.size() - 3;
+    return end != std::string::npos;
+  });
+  if (!read) return false;
+  if (end != std::string::npos) header.resize(end);
   return true;
 }
 
@@ -139,14 +158,18 @@ std::string HeaderValue(const MessageLines& lines, std::string_view name) {
 
 bool MatchesPerson(std::string_view fileName, std::string_view text) {
   const std::string wanted = upper(TrimBlanks(text));
-  MessageLines header;
+  std::string header;
   if (!readHeader(fileName, header)) return false;
-  for (const std::string& line : header) {
-    const std::string upperLine = upper(line);
-    if (startsWith(upperLine, "FROM:") && upperLine.find(wanted, 5) != std::string::npos) return true;
-    if (startsWith(upperLine, "TO:") && upperLine.find(wanted, 3) != std::string::npos) return true;
-  }
-  return false;
+  bool matches = false;
+  eachLine(header, [&](std::string_view line) {
+    // Only a line that begins with "FROM:" or "TO:" in any case is upper-cased and searched.
+    std::size_t after = 0;
+    if (EqualIgnoringCase(line.substr(0, 5), "FROM:")) after = 5;
+    else if (EqualIgnoringCase(line.substr(0, 3), "TO:")) after = 3;
+    matches = after != 0 && upper(line).find(wanted, after) != std::string::npos;
+    return !matches;
+  });
+  return matches;
 }
 
 bool IsUnreadMessage(std::string_view fileName) {

@@ -116,6 +116,33 @@ TEST_F(MessageFileTest, MatchesPersonLooksAtTheFromAndToLinesOfTheHeaderInAnyCas
       {"b.REC", "JO\xC3O", true},   // accented letters in either case
       {"b.REC", "ana@example", true},
       {"b.REC", "pedro", false},    {"missing.REC", "ana", false},
+      {"B.rec", "ana@example", true},  // another case: the name as the mapping finds it
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesPerson(c.file, c.text), c.match) << c.file << " " << c.text;
+}
+
+// The header is read block by block only as far as its end: a long one is read on past the
+// first block, and the whole file when it has no empty line.
+TEST_F(MessageFileTest, MatchesPersonReadsALongHeaderToItsEndAndNoFurther) {
+  std::string received;
+  for (int i = 0; i < 400; ++i) received += "Received: from relay" + std::to_string(i) + ".example.org\r\n";
+  writeFile(home / "long.REC", received + "From: Carla <carla@example.org>\r\n\r\nTo: body@example.org\r\n");
+  // The LF before the empty line is the last byte of the first 4 096; the empty line follows.
+  const std::string filler(4096 - std::string("From: Dora\r\nX-Filler: \r\n").size(), 'x');
+  writeFile(home / "edge.REC", "From: Dora\r\nX-Filler: " + filler + "\r\n\r\nTo: body@example.org\r\n");
+  writeFile(home / "flat.REC", received + "To: Eva <eva@example.org>");
+  // Names on the disk in UTF-8, asked for in Windows-1252; one holds a ":".
+  writeFile(home / "Re: ol\xC3\xA1.ENV", "From: F\xE1" "bio <fabio@example.org>\r\n\r\n");
+  writeFile(home / "Jo\xC3\xA3o.REC", "To: Gil <gil@example.org>\r\n\r\n");
+  const struct {
+    const char* file;
+    const char* text;
+    bool match;
+  } cases[] = {
+      {"long.REC", "carla", true},  {"long.REC", "body@", false},
+      {"edge.REC", "dora", true},   {"edge.REC", "body@", false},
+      {"flat.REC", "eva@", true},   {"Re: ol\xE1.ENV", "F\xC1" "BIO", true},
+      {"Jo\xE3o.REC", "gil", true},
   };
   for (const auto& c : cases) EXPECT_EQ(MatchesPerson(c.file, c.text), c.match) << c.file << " " << c.text;
 }
