@@ -62,14 +62,26 @@ std::size_t decodeUtf8(std::string_view text, std::size_t i, std::uint32_t& code
   return length;
 }
 
+// How many bytes from text[i] on are ASCII (the same in both encodings): copied in one piece,
+// which makes converting a folder's worth of file names cheap.
+std::size_t asciiRun(std::string_view text, std::size_t i) {
+  std::size_t end = i;
+  while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+  return end - i;
+}
+
 }  // namespace
 
 std::string Utf8FromCp1252(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    appendUtf8(out, byte >= 0x80 && byte < 0xA0 ? HighControls[byte - 0x80] : byte);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t run = asciiRun(text, i);
+    out.append(text.substr(i, run));
+    i += run;
+    if (i == text.size()) break;
+    auto byte = static_cast<unsigned char>(text[i]);
+    appendUtf8(out, byte < 0xA0 ? HighControls[byte - 0x80] : byte);
   }
   return out;
 }
@@ -79,6 +91,10 @@ std::string Cp1252FromUtf8(std::string_view text, bool* valid) {
   out.reserve(text.size());
   if (valid) *valid = true;
   for (std::size_t i = 0; i < text.size();) {
+    const std::size_t run = asciiRun(text, i);
+    out.append(text.substr(i, run));
+    i += run;
+    if (i == text.size()) break;
     std::uint32_t code = 0;
     std::size_t length = decodeUtf8(text, i, code);
     if (length == 0) {
