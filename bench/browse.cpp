@@ -1,7 +1,7 @@
 // The browse flow's hot paths over message directories of 10 000 and 100 000 received messages:
-// opening the list (F, T), moving in it, listing by person (every file's header read) beside
-// `grep -r -l -m1` over the same files, and making a 4 MB voice message's sound ready for the
-// media player. SDL's dummy video driver and the instant sound device; a throw-away home, so
+// opening the list (F, T), moving in it, listing by person (every file's header read) in
+// interleaved pairs with `grep -r -l -m1` over the same files, and making a 4 MB voice
+// message's sound ready for the media player. SDL's dummy video driver and the instant sound device; a throw-away home, so
 // that no real settings or messages are touched, removed when the program ends.
 //
 // Open and by person are timed from the call to the list's first wait for a key: the pause the
@@ -125,23 +125,29 @@ void nextKey() {
   }
 }
 
-// Times BrowseList from its call to the list's first key wait, then leaves with Esc.
-void timeOpening(benchmark::State& state, std::string_view person) {
-  useFolder(static_cast<int>(state.range(0)));
-  ConsoleSetKeyWaitHook(nextKey);
-  for (auto _ : state) {
-    movesLeft = 0;
-    keyAt = 0;
-    firstWait = 0;
-    const std::int64_t start = nowNanos();
-    BrowseList(BrowseAll, person);
-    state.SetIterationTime(static_cast<double>(firstWait - start) / 1e9);
-  }
-  ConsoleSetKeyWaitHook(nullptr);
+// Times BrowseList from its call to the list's first key wait, then leaves with Esc: answers
+// the milliseconds.
+double timeOpening(std::string_view person) {
+  movesLeft = 0;
+  keyAt = 0;
+  firstWait = 0;
+  const std::int64_t start = nowNanos();
+  BrowseList(BrowseAll, person);
+  return static_cast<double>(firstWait - start) / 1e6;
 }
 
-void OpenList(benchmark::State& state) { timeOpening(state, {}); }
+void OpenList(benchmark::State& state) {
+  useFolder(static_cast<int>(state.range(0)));
+  ConsoleSetKeyWaitHook(nextKey);
+  for (auto _ : state) state.SetIterationTime(timeOpening({}) / 1e3);
+  ConsoleSetKeyWaitHook(nullptr);
+}
 BENCHMARK(OpenList)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 void MoveInList(benchmark::State& state) {
   useFolder(static_cast<int>(state.range(0)));
@@ -169,11 +175,11 @@ void MoveInList(benchmark::State& state) {
   }
   std::sort(soundDelays.begin(), soundDelays.end());
   state.counters["moves"] = static_cast<double>(soundDelays.size());
-  state.counters["median_ms"] = soundDelays[soundDelays.size() / 2];
+  state.counters["median_ms"] = median(soundDelays);
   state.counters["p90_ms"] = soundDelays[soundDelays.size() * 9 / 10];
   state.counters["worst_ms"] = soundDelays.back();
 }
-BENCHMARK(MoveInList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MoveInList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // How many files of the current folder the list by person holds.
 double personMatches() {
@@ -182,29 +188,35 @@ double personMatches() {
   return matches;
 }
 
-void ListByPerson(benchmark::State& state) {
-  timeOpening(state, Person);
-  state.counters["matches"] = personMatches();
-}
-BENCHMARK(ListByPerson)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The peer: grep over the same files, stopping at the first match in each, its list of names
-// written to a file (whose lines are counted afterwards, outside the timing).
-void GrepByPerson(benchmark::State& state) {
+// The list by person beside its peer, in interleaved pairs: grep over the same files, stopping
+// at the first match in each, its list of names written to a file (whose lines are counted
+// afterwards, outside the timing). The reported time is ours; the counters give both medians.
+void ListByPersonBesideGrep(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   useFolder(count);
   const fs::path names = home.path / "grep-names";
-  const std::string command = "LC_ALL=C grep -r -l -m1 -i -F '" + Person + "' '" +
-                              nativeFolder(count).string() + "' > '" + names.string() + "'";
+  const std::string grep = "LC_ALL=C grep -r -l -m1 -i -F '" + Person + "' '" +
+                           nativeFolder(count).string() + "' > '" + names.string() + "'";
+  std::vector<double> ours, theirs;  // ms
+  ConsoleSetKeyWaitHook(nextKey);
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("grep failed");
+    ours.push_back(timeOpening(Person));
+    state.SetIterationTime(ours.back() / 1e3);
+    const std::int64_t grepStart = nowNanos();
+    if (std::system(grep.c_str()) != 0) state.SkipWithError("grep failed");
+    theirs.push_back(static_cast<double>(nowNanos() - grepStart) / 1e6);
   }
+  ConsoleSetKeyWaitHook(nullptr);
   std::ifstream listed(names);
-  double matches = 0;
-  for (std::string line; std::getline(listed, line);) ++matches;
-  state.counters["matches"] = matches;
+  double grepMatches = 0;
+  for (std::string line; std::getline(listed, line);) ++grepMatches;
+  state.counters["matches"] = personMatches();
+  state.counters["grep_matches"] = grepMatches;
+  state.counters["median_ms"] = median(ours);
+  state.counters["grep_median_ms"] = median(theirs);
+  state.counters["ratio"] = median(ours) / median(theirs);
 }
-BENCHMARK(GrepByPerson)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListByPersonBesideGrep)->Arg(10000)->Arg(100000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What Enter does before the media player starts: the 4 MB message read, its parts found and
 // the sound decoded into the temporary MP3.
