@@ -5,7 +5,9 @@
 // that no real settings or messages are touched, removed when the program ends.
 //
 // Open and by person are timed from the call to the list's first wait for a key: the pause the
-// user sits through. A move is timed from its key to its first sound.
+// user sits through. A move is timed from its key to its first sound. With
+// BENCH_REAL_TIME_SOUND=1 the sound device plays at its real pace (SDL's dummy driver) instead
+// of at once: the opening times then show how much of the reading the prompt covers.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,7 +75,7 @@ void prepareHome() {
   for (const char* name : {"TECORA_ROOT", "XDG_CONFIG_HOME", "TECORA_SYSDIR", "XDG_DATA_HOME"}) {
     setenv(name, made, 1);
   }
-  AudioOutUseInstant(true);
+  AudioOutUseInstant(std::getenv("BENCH_REAL_TIME_SOUND") == nullptr);
   SpeechInit(3, "c:\\kalimu\\som\\folimo");  // the program's own prompt recordings, as it plays them
 }
 

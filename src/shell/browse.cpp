@@ -4,8 +4,10 @@
 #include <iterator>
 #include <string>
 
+#include "audio/wave.h"
 #include "console/keyboard.h"
 #include "console/window.h"
+#include "platform/scoped_switch.h"
 #include "platform/text.h"
 #include "shell/catalogue.h"
 #include "shell/message_actions.h"
@@ -177,7 +179,14 @@ void BrowseList(std::string_view kind, std::string_view personFilter) {
   for (bool first = true;; first = false) {
     ShowHeader(false);
     ConsoleSetBackColor(5);
-    SayMessage(first ? "FLFOLHEN" : "FLCFOLHE", 1);
+    {
+      // A recorded prompt plays while the folder is read: by person at 100 000 messages the
+      // reading takes less than "Folheando..." lasts, so it adds no silence of its own. (A
+      // prompt spoken by the voice keeps its own pace.)
+      const std::string_view prompt = first ? "FLFOLHEN" : "FLCFOLHE";
+      const ScopedSwitch inBackground(WaveNoWait, WaveSetNoWait, SoundKeyExists(prompt));
+      SayMessage(prompt, 1);
+    }
     ConsoleSetBackColor(0);
     ConsoleGotoXY(1, RuleRow);
     ConsoleWrite(std::string(ConsoleColumns, '-'));
@@ -187,6 +196,7 @@ void BrowseList(std::string_view kind, std::string_view personFilter) {
     for (const std::string& name : MessageFileNames(kind)) {
       if (personFilter.empty() || MatchesPerson(name, personFilter)) ListAdd(name);
     }
+    while (WaveBusy()) ConsoleWaitMessage();  // the list takes keys once the prompt has ended
     std::uint8_t key = 0;
     std::uint8_t extended = 0;
     const bool chosen = ListRun(position, position, key, extended, false);
