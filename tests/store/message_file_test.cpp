@@ -100,16 +100,21 @@ TEST(HeaderValue, FirstLineBeginningWithTheNameInAnyCaseTrimmed) {
 
 class MessageFileTest : public ScratchHome {};
 
+struct PersonCase {
+  const char* file;
+  const char* text;
+  bool match;
+};
+void expectMatches(std::initializer_list<PersonCase> cases) {
+  for (const auto& c : cases) EXPECT_EQ(MatchesPerson(c.file, c.text), c.match) << c.file << " " << c.text;
+}
+
 TEST_F(MessageFileTest, MatchesPersonLooksAtTheFromAndToLinesOfTheHeaderInAnyCase) {
   writeFile(home / "a.ENV", "MAIL FROM:<ana@example.org>\r\nRCPT TO:<bia@example.org>\r\nDATA\r\n"
                             "From: Ana <ana@example.org>\r\nTo: Bia Souza <bia@example.org>\r\n"
                             "\r\nFrom: Carlos in the body\r\n");
   writeFile(home / "b.REC", "Subject: x\nFrom: Jo\xE3o <joao@example.org>\nTo: ana@example.org\n\n");
-  const struct {
-    const char* file;
-    const char* text;
-    bool match;
-  } cases[] = {
+  expectMatches({
       {"a.ENV", "ana", true},       {"a.ENV", "  SOUZA ", true},   {"a.ENV", "bIa@", true},
       {"a.ENV", "carlos", false},   // after the header
       {"a.ENV", "ROM", false},      // inside "FROM:" itself
@@ -117,8 +122,7 @@ TEST_F(MessageFileTest, MatchesPersonLooksAtTheFromAndToLinesOfTheHeaderInAnyCas
       {"b.REC", "ana@example", true},
       {"b.REC", "pedro", false},    {"missing.REC", "ana", false},
       {"B.rec", "ana@example", true},  // another case: the name as the mapping finds it
-  };
-  for (const auto& c : cases) EXPECT_EQ(MatchesPerson(c.file, c.text), c.match) << c.file << " " << c.text;
+  });
 }
 
 // The header is read block by block only as far as its end: a long one is read on past the
@@ -134,17 +138,12 @@ TEST_F(MessageFileTest, MatchesPersonReadsALongHeaderToItsEndAndNoFurther) {
   // Names on the disk in UTF-8, asked for in Windows-1252; one holds a ":".
   writeFile(home / "Re: ol\xC3\xA1.ENV", "From: F\xE1" "bio <fabio@example.org>\r\n\r\n");
   writeFile(home / "Jo\xC3\xA3o.REC", "To: Gil <gil@example.org>\r\n\r\n");
-  const struct {
-    const char* file;
-    const char* text;
-    bool match;
-  } cases[] = {
+  expectMatches({
       {"long.REC", "carla", true},  {"long.REC", "body@", false},
       {"edge.REC", "dora", true},   {"edge.REC", "body@", false},
       {"flat.REC", "eva@", true},   {"Re: ol\xE1.ENV", "F\xC1" "BIO", true},
       {"Jo\xE3o.REC", "gil", true},
-  };
-  for (const auto& c : cases) EXPECT_EQ(MatchesPerson(c.file, c.text), c.match) << c.file << " " << c.text;
+  });
 }
 
 TEST_F(MessageFileTest, LoadsLinesWithEitherLineEnd) {
