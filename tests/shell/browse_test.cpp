@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/wave.h"
 #include "message_fixture.h"
 #include "platform/audio_out.h"
 #include "shell/browse.h"
@@ -80,6 +81,27 @@ TEST_F(BrowseFlow, AFewLettersOfANameInAnyCaseListTheFilesFromOrToThatPerson) {
                                           "Maria em 02-02-2026 - 11.00.ENV"}));
   EXPECT_EQ(timesSaid("FLINFNOM"), 1);
   EXPECT_EQ(timesSaid("FLFOLHEN"), 1);
+}
+
+// "Folheando..." plays while the folder is read; the list still waits for its end before it
+// takes a key, as when the prompt was played first and the folder read afterwards.
+TEST_F(BrowseFlow, TheListTakesKeysOnlyOnceThePromptHasEnded) {
+  AudioOutUseInstant(false);  // the prompt sounds for as long as it lasts
+  AudioOutClose();            // the device opened at the start was the instant one
+  message("Maria em 01-02-2026 - 10.00.REC", "Maria Lima <maria@example.org>", "eu@example.org");
+  bool promptPlaying = true;
+  std::set<std::string> shown;
+  KeysOnDemand({type("T"),
+                [&] {
+                  promptPlaying = WaveBusy();
+                  shown = listed();
+                  PressKey(SDLK_ESCAPE);
+                },
+                press(SDLK_ESCAPE)});
+  EXPECT_EQ(RunFlow(BrowseMenu), FlowReturned);
+  EXPECT_EQ(timesSaid("FLFOLHEN"), 1);
+  EXPECT_FALSE(promptPlaying);
+  EXPECT_EQ(shown, std::set<std::string>{"Maria em 01-02-2026 - 10.00.REC"});
 }
 
 TEST_F(BrowseFlow, EachKindListsItsFilesAndTheSentOnesIncludeRetriedMessages) {
