@@ -1,19 +1,23 @@
 // portug_words: the Portuguese voice's text stages from the command line.
 //
 //   portug_words [--data FOLDER] [--score | --phonemes | --text] < words.txt
+//   portug_words --diphone FOLDER < words.txt
 //
 // Default: each input line (UTF-8) is a word; the output is "word<TAB>phonemes", the phonemes
 // in the voice's inventory separated by blanks, "'" before the stressed one. --score prints the
 // phonetic score (format 5) of each input line, with every diphone taken as present, and
 // --phonemes the phoneme list (format 4), --text the pre-processed text (format 1) with its runs
 // of blanks squeezed. FOLDER holds portug.nrl, .exc, .abr and .pro
-// (default: the installed data, kalimu/doraltts/ of the data root).
+// (default: the installed data, kalimu/doraltts/ of the data root). --diphone prints instead the
+// built-in diphone voice's transcription of each line ("word<TAB>[k/A/z/a]"), read with the
+// regras.rgr and portug.exc of FOLDER.
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/text.h"
+#include "tradutor/transcription.h"
 #include "tradutor/portug/pipeline.h"
 #include "tradutor/portug/preprocess.h"
 #include "tradutor/portug/prosody.h"
@@ -31,6 +35,21 @@ std::vector<std::string> everyPair() {
   return pairs;
 }
 
+// The built-in voice's transcription of every input line.
+int diphoneWords(const std::string& folder) {
+  if (!DiphoneRulesLoad(folder + "/regras.rgr") || !DiphoneExceptionsLoad(folder + "/portug.exc")) {
+    std::fprintf(stderr, "cannot read regras.rgr or portug.exc in %s\n", folder.c_str());
+    return 1;
+  }
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::cout << line << '\t' << Utf8FromCp1252(DiphoneTranscribe(Cp1252FromUtf8(line))) << '\n';
+  }
+  DiphoneRulesDiscard();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,8 +61,9 @@ int main(int argc, char** argv) {
     else if (arg == "--score") mode = Mode::Score;
     else if (arg == "--phonemes") mode = Mode::Phonemes;
     else if (arg == "--text") mode = Mode::Text;
+    else if (arg == "--diphone" && i + 1 < argc) return diphoneWords(argv[i + 1]);
     else {
-      std::fprintf(stderr, "usage: %s [--data FOLDER] [--score | --phonemes | --text] < lines\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--data FOLDER] [--score | --phonemes | --text] | --diphone FOLDER < lines\n", argv[0]);
       return 2;
     }
   }
