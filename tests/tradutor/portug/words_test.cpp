@@ -159,7 +159,7 @@ TEST_F(RealVoice, WordsOfTheInventory) {
       {"tia", "tS 'i @"},             {"chave", "S 'a v i2"},         {"jogo", "Z 'o g u2"},
       {"filho", "f 'i L u2"},          {"ninho", "n 'i J u2"},         {"sal", "s 'a w"},
       {"cama", "k 'an m @"},          {"quente", "k 'en tS i2"},      {"água", "'a g w @"},
-      {"exame", "e z 'an m i2"},       {"táxi", "t 'a k s i"},        {"história", "i s t 'O r y @"},
+      {"exame", "i z 'an m i2"},       {"táxi", "t 'a k s i"},        {"história", "i s t 'O r y @"},
       {"mesmo", "m 'e z m u2"},        {"luz", "l 'u s2"},            {"bom", "b 'on"},
       {"três", "t R 'e s2"},         {"leite", "l 'eI tS i2"},      {"pai", "p 'aI"},
       {"saiu", "s a 'iU"},          {"muito", "m w 'in t u2"},
