@@ -152,7 +152,9 @@ void NetClose(int socket) {
 bool NetReadable(int socket) { return dataBy(socket, Clock::now() + std::chrono::microseconds(waitMicros)); }
 
 bool NetSendRaw(int socket, std::string_view text) {
-  return ChannelSend(socket, text.data(), static_cast<int>(text.size())) > 0;
+  // A send that stopped part way would leave a gap in what the server receives.
+  const int count = static_cast<int>(text.size());
+  return count > 0 && ChannelSend(socket, text.data(), count) == count;
 }
 
 bool NetSendLine(int socket, std::string_view text) {

@@ -25,7 +25,7 @@ void NetClose(int socket);
 // Decrypted bytes are waiting, or the socket became readable within NetWaitMicros; the
 // window's messages are handled in any case.
 bool NetReadable(int socket);
-// Send the bytes (NetSendLine: the text and CR LF) in one call; true when bytes went out.
+// Send the bytes (NetSendLine: the text and CR LF) in one call; true when all of them went out.
 bool NetSendRaw(int socket, std::string_view text);
 bool NetSendLine(int socket, std::string_view text);
 

@@ -25,7 +25,8 @@
 namespace {
 
 constexpr int ReplyWaitBudget = 10;
-constexpr std::size_t ChunkThreshold = 800;
+// The message goes out in sends of about this many bytes: few system calls and full TLS records.
+constexpr std::size_t SendBlock = 256 * 1024;
 constexpr std::string_view MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -63,6 +64,53 @@ bool readLine(std::istream& in, std::string& line) {
   return true;
 }
 
+
+// The message after the DATA line as the server must receive it: every line ends with CR LF (a
+// lone LF gets its CR, a last line without an end gets one), and a line that begins with "."
+// gets a second one, which the server removes: a lone "." would end the message. The file is
+// fed in blocks of any size; a line may run on from one block into the next.
+struct DataLines {
+  bool lineStart = true;
+  bool afterCr = false;  // the last byte of an unfinished line is CR
+};
+
+void dataBlock(DataLines& state, std::string_view bytes, std::string& out) {
+  while (!bytes.empty()) {
+    if (state.lineStart && bytes.front() == '.') out += '.';
+    const std::size_t end = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, end);
+    out.append(piece);
+    if (!piece.empty()) state.afterCr = piece.back() == '\r';
+    state.lineStart = false;
+    if (end == std::string_view::npos) return;
+    out += state.afterCr ? "\n" : "\r\n";
+    state = DataLines{};
+    bytes.remove_prefix(end + 1);
+  }
+}
+
+void dataEnd(const DataLines& state, std::string& out) {
+  if (!state.lineStart) out += state.afterCr ? "\n" : "\r\n";
+}
+
+// Sends the rest of the file as the message's data: nothing when it all went out, else why not
+// (the file could not be read to its end, or a send failed).
+Step sendData(std::istream& in) {
+  DataLines state;
+  std::string block(SendBlock, '\0'), out;
+  out.reserve(SendBlock + SendBlock / 32);
+  bool sending = true;
+  while (sending && (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)) {
+    dataBlock(state, std::string_view(block.data(), static_cast<std::size_t>(in.gcount())), out);
+    sending = NetSendRaw(session.socket, out);
+    out.clear();
+  }
+  dataEnd(state, out);
+  if (sending && !out.empty()) sending = NetSendRaw(session.socket, out);
+  if (!sending) return SmtpSendResult::NoConnection;
+  if (in.bad()) return SmtpSendResult::Unreadable;
+  return std::nullopt;
+}
 
 bool readReply(std::string& line) { return NetConversationReadLine(session, line, ReplyWaitBudget); }
 
@@ -374,25 +422,11 @@ SmtpSendResult SendMessageFile(std::string_view pendingFile, const Account& acco
     NetConversationEnd(session);
     return *failed;
   }
-  // Whole lines go out in chunks of a little more than 800 bytes. A line that begins with "."
-  // gets a second one, which the server removes: a lone "." would end the message.
-  std::string chunk, line;
-  bool sending = true;
-  while (sending && readLine(in, line)) {
-    if (line.starts_with('.')) chunk += '.';
-    chunk += line;
-    chunk += "\r\n";
-    if (chunk.size() > ChunkThreshold) {
-      sending = NetSendRaw(session.socket, chunk);
-      chunk.clear();
-    }
-  }
-  if (sending && !chunk.empty()) sending = NetSendRaw(session.socket, chunk);
   // A message cut short (a send failed, the file could not be read to its end) is never ended
   // with ".": the server would take the half for the whole.
-  if (!sending || in.bad()) {
+  if (const Step cut = sendData(in)) {
     NetConversationEnd(session);
-    return sending ? SmtpSendResult::Unreadable : SmtpSendResult::NoConnection;
+    return *cut;
   }
   waitingFor = SmtpWait::Confirmation;
   const std::optional<std::string> reply = converse(".", false);

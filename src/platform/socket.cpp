@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,7 +32,14 @@ bool SocketServiceStart() {
 
 void SocketServiceStop() {}
 
-int SocketOpenTcp() { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP); }
+int SocketOpenTcp() {
+  const int made = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  // Every send is a whole command or a large block: a short one (the "." that ends a message)
+  // must not wait behind the acknowledgement of the block before it.
+  const int on = 1;
+  if (made >= 0) setsockopt(made, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return made;
+}
 
 bool SocketBindAny(int socket) {
   const sockaddr_in local = endpoint(INADDR_ANY, 0);

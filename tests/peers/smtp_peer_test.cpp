@@ -166,6 +166,52 @@ TEST_F(SmtpPeerTest, CertificateForAnotherHostOrFromAnUnknownAuthorityIsRefused)
   }
 }
 
+// The data of a pending file goes out in large blocks (256 KiB of the file each), yet the server
+// receives what the line rule makes of it: every line ended with CR LF, whatever its end in the
+// file, and a line that begins with "." arrives whole, also where it begins at a block's first
+// byte or where a CR LF is split between two blocks.
+TEST_F(SmtpPeerTest, DataArrivesByTheLineRuleAcrossTheSendersBlocks) {
+  constexpr std::size_t Block = 256 * 1024;
+  ASSERT_TRUE(startServer("starttls", "server", true));
+  AccountSettings().smtpStartTls = true;
+  // Pieces of the file's data, each with what the server must hold for it.
+  std::vector<std::pair<std::string, std::string>> pieces = {
+      {"Subject: linhas\r\n\r\n", "Subject: linhas\r\n\r\n"},
+      {".\r\n..\r\n.x\r\n", ".\r\n..\r\n.x\r\n"},
+      {"bare LF\n.bare dot\n", "bare LF\r\n.bare dot\r\n"},
+      {"CR in\rthe middle\r\n", "CR in\rthe middle\r\n"},
+      {"two CRs\r\r\n", "two CRs\r\r\n"},
+  };
+  std::string data, expected;
+  const auto add = [&](const std::string& bytes, const std::string& arrives) {
+    data += bytes;
+    expected += arrives;
+  };
+  for (const auto& [bytes, arrives] : pieces) add(bytes, arrives);
+  // Filler lines up to a point, then the given line.
+  const auto fillTo = [&](std::size_t offset) {
+    while (data.size() + 160 < offset) add(std::string(78, 'f') + "\r\n", std::string(78, 'f') + "\r\n");
+    const std::string last = std::string(offset - data.size() - 2, 'g') + "\r\n";
+    add(last, last);
+  };
+  fillTo(Block);
+  add(".at the second block's first byte\r\n", ".at the second block's first byte\r\n");
+  fillTo(2 * Block - 2);
+  // The second block ends in the CR of "h\r\n".
+  add("h\r\n.after a split line end\r\n", "h\r\n.after a split line end\r\n");
+  add("last line without an end", "last line without an end\r\n");
+
+  const std::string pending = "linhas.CPR";
+  writeFile(messageFolder() / pending,
+            "MAIL FROM:<joao@example.test>\r\nRCPT TO:<maria@example.test>\r\nDATA\r\n" + data);
+  ASSERT_EQ(SendMessageFile(pending, AccountSettings()), SmtpSendResult::Sent) << LastSmtpReply();
+  server.stop();
+  const std::string got = delivered(1);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "first difference at byte "
+                               << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+}
+
 }  // namespace
 
 // Every message gets a Message-ID of its own when it is composed, one that an independent
