@@ -4,7 +4,6 @@
 
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
-#include "console/window.h"
 #include "mail/base64.h"
 #include "mail/channel.h"
 #include "mail/trace.h"
@@ -24,6 +23,9 @@ constexpr std::string_view DefaultProviderDomain = "gmail.com";
 NetConversation session;
 std::string statusLine;
 PopRefusalHandler refusalHandler = nullptr;
+PopCountHandler countHandler = nullptr;
+// Kept from pass to pass: a pass reads only the received files that are new in the folder.
+ReceivedIndex receivedIndex;
 
 bool readLine(std::string& line) { return NetConversationReadLine(session, line, ReplyWaitBudget); }
 
@@ -84,6 +86,8 @@ bool PopCommand(std::string_view command) {
 }
 
 void PopSetRefusalHandler(PopRefusalHandler handler) { refusalHandler = handler; }
+
+void PopSetCountHandler(PopCountHandler handler) { countHandler = handler; }
 
 bool PopConnect(const Account& settings) {
   const auto port = static_cast<std::uint16_t>(settings.popPort);
@@ -147,8 +151,8 @@ std::string ReceivedFileName(std::string_view subject) {
 void ScanMailbox(const std::function<void()>& messageStored) {
   if (!PopCommand("STAT")) return;
   long count = PopMessageCount(statusLine);
-  ConsoleWriteLn(std::to_string(count));
-  ReceivedIndex index;
+  if (countHandler != nullptr) countHandler(count);
+  ReceivedIndexNewPass(receivedIndex);
   for (long n = count > ScanWindow - 1 ? count - (ScanWindow - 1) : 1; n <= count; ++n) {
     if (ConsoleKeyPressed()) return;
     if (!PopCommand("TOP " + std::to_string(n) + " 0")) return;
@@ -160,7 +164,7 @@ void ScanMailbox(const std::function<void()>& messageStored) {
       if (statusLine.empty()) return;  // the connection is gone, not just this message
       continue;
     }
-    const ReceivedStore stored = retrieve(index, ReceivedFileName(subject));
+    const ReceivedStore stored = retrieve(receivedIndex, ReceivedFileName(subject));
     if (stored == ReceivedStore::Failed) return;
     CrashPoint("rec-stored");
     if (!PopCommand("DELE " + std::to_string(n))) return;

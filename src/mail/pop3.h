@@ -20,6 +20,11 @@ std::string ProviderDomain();
 using PopRefusalHandler = void (*)(std::string_view command, std::string_view statusLine);
 void PopSetRefusalHandler(PopRefusalHandler handler);
 
+// Hears the number of messages in the mailbox at the start of each scan (the monitor writes it
+// on the screen). Without one, nobody is told.
+using PopCountHandler = void (*)(long count);
+void PopSetCountHandler(PopCountHandler handler);
+
 // Sends the command (nothing when empty) and reads one status line; true when it begins with
 // "+".
 bool PopCommand(std::string_view command);

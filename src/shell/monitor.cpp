@@ -1,6 +1,7 @@
 #include "shell/monitor.h"
 
 #include "console/keyboard.h"
+#include "console/window.h"
 #include "mail/channel.h"
 #include "mail/pop3.h"
 #include "shell/catalogue.h"
@@ -13,6 +14,8 @@ int MonitorIntervalMs = 60000;
 namespace {
 
 constexpr unsigned PauseStepMs = 200;
+
+void writeCount(long count) { ConsoleWriteLn(std::to_string(count)); }
 
 void announceStored() { SpeechBeeps(3); }
 
@@ -36,6 +39,7 @@ void MonitorMailbox() {
     return;
   }
   PopSetRefusalHandler(ReportPopRefusal);
+  PopSetCountHandler(writeCount);
   SayMessage("FLMONIT", 2);
   while (!ConsoleKeyPressed()) {
     // A server reached whose TLS failed (its certificate) is told apart from one not reached.

@@ -1,6 +1,7 @@
 #include "store/received_mail.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/mapped_file.h"
@@ -15,16 +16,54 @@ bool isReceivedFile(const DirectoryEntry& entry) {
           WildcardMatch("*." + std::string(ReadExtension), entry.name));
 }
 
-// One listing with sizes and one reading of each header: no body is read here.
-void build(ReceivedIndex& index) {
-  index.built = true;
+void forget(ReceivedIndex& index, const std::string& name, const ReceivedIndex::Held& held) {
+  const auto drop = [&name](auto& map, const auto& key) {
+    const auto [from, to] = map.equal_range(key);
+    for (auto entry = from; entry != to; ++entry) {
+      if (entry->second == name) {
+        map.erase(entry);
+        return;
+      }
+    }
+  };
+  if (!held.id.empty()) drop(index.byId, held.id);
+  drop(index.bySize, held.size);
+}
+
+void learn(ReceivedIndex& index, const std::string& name, ReceivedIndex::Held held) {
+  if (const auto known = index.files.find(name); known != index.files.end()) forget(index, name, known->second);
+  if (!held.id.empty()) index.byId.emplace(held.id, name);
+  index.bySize.emplace(held.size, name);
+  index.files.insert_or_assign(name, std::move(held));
+}
+
+// One listing of the names; only a file not known yet is read (its size and its header). A
+// folder other than the one described starts the index afresh.
+void refresh(ReceivedIndex& index) {
+  const std::string folder = CurrentDirectory();
+  if (folder != index.folder) index = {};
+  index.folder = folder;
+  index.current = true;
   std::vector<DirectoryEntry> entries;
-  if (!ListDirectory(".", entries, true)) return;
+  if (!ListDirectory(".", entries, false)) return;
+  std::unordered_set<std::string> present;
   for (DirectoryEntry& entry : entries) {
     if (!isReceivedFile(entry)) continue;
-    std::string id = MessageIdOfFile(NativePath(entry.name));
-    if (!id.empty()) index.byId.emplace(std::move(id), entry.name);
-    index.bySize.emplace(entry.size, std::move(entry.name));
+    if (!index.files.contains(entry.name)) {
+      const std::string native = NativePath(entry.name);
+      MappedFile file;
+      if (!file.Open(native)) continue;
+      learn(index, entry.name, {MessageIdOfFile(native), file.size()});
+    }
+    present.insert(std::move(entry.name));
+  }
+  for (auto known = index.files.begin(); known != index.files.end();) {
+    if (present.contains(known->first)) {
+      ++known;
+      continue;
+    }
+    forget(index, known->first, known->second);
+    known = index.files.erase(known);
   }
 }
 
@@ -34,13 +73,17 @@ bool sameBytes(const std::string& nativeA, const std::string& nativeB) {
          (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
-// The received file that holds this message already; empty when there is none. Only files of
-// the same size are compared byte for byte.
+// The received file that holds this message already; empty when there is none. A file known by
+// the Message-ID is read again to confirm it still holds it; only files of the same size are
+// compared byte for byte.
 std::string heldAs(const ReceivedIndex& index, const IncomingMessage& message) {
   const std::string id = MessageIdValue(message.id);
   if (!id.empty()) {
-    const auto found = index.byId.find(id);
-    return found != index.byId.end() && FileExists(found->second) ? found->second : std::string();
+    const auto [from, to] = index.byId.equal_range(id);
+    for (auto candidate = from; candidate != to; ++candidate) {
+      if (MessageIdOfFile(NativePath(candidate->second)) == id) return candidate->second;
+    }
+    return {};
   }
   const auto [from, to] = index.bySize.equal_range(message.size);
   for (auto candidate = from; candidate != to; ++candidate) {
@@ -50,6 +93,8 @@ std::string heldAs(const ReceivedIndex& index, const IncomingMessage& message) {
 }
 
 }  // namespace
+
+void ReceivedIndexNewPass(ReceivedIndex& index) { index.current = false; }
 
 bool ReceivedMailBegin(IncomingMessage& message, std::string_view stem) {
   message.id = {};
@@ -70,7 +115,7 @@ ReceivedStore ReceivedMailStore(ReceivedIndex& index, IncomingMessage& message, 
     FileDraftDiscard(message.draft);
     return ReceivedStore::Failed;
   }
-  if (!index.built) build(index);
+  if (!index.current) refresh(index);
   const std::string held = heldAs(index, message);
   if (!held.empty()) {
     FileDraftDiscard(message.draft);
@@ -85,9 +130,7 @@ ReceivedStore ReceivedMailStore(ReceivedIndex& index, IncomingMessage& message, 
   // A commit that failed only at the sync of the folder leaves the file in place: the message is
   // fetched again by a later pass, found there and then deleted.
   if (!FileDraftCommit(message.draft, NativePath(stored))) return ReceivedStore::Failed;
-  const std::string id = MessageIdValue(message.id);
-  if (!id.empty()) index.byId.emplace(id, stored);
-  index.bySize.emplace(message.size, stored);
+  learn(index, stored, {MessageIdValue(message.id), message.size});
   name = stored;
   return ReceivedStore::Stored;
 }

@@ -15,15 +15,26 @@
 #include "platform/files.h"
 #include "store/message_id.h"
 
-// What the rule knows of the received files of the folder: made at the first message stored
-// with it (the header of each file read once, the sizes from the listing) and kept up to date
-// with what is stored through it. One per pass over a mailbox: files that appear otherwise in
-// the meantime are seen by the next one.
+// What the rule knows of the received files of the folder, kept from one pass over a mailbox to
+// the next: read whole at its first use (the header of each file once), then brought up to date
+// at the first message of each pass (after ReceivedIndexNewPass) with one listing of the folder's
+// names, of which only the files that were not there before are read. It learns what is stored
+// through it; files that appear otherwise during a pass are seen by the next one. A file whose
+// content was replaced under a name it knows is read again before it counts as holding a
+// message (what the new content holds is not learnt: at worst a copy is stored twice).
 struct ReceivedIndex {
-  bool built = false;
-  std::unordered_map<std::string, std::string> byId;           // Message-ID -> file name
+  struct Held {
+    std::string id;  // empty: the file has no Message-ID
+    std::uint64_t size = 0;
+  };
+  bool current = false;  // up to date for this pass
+  std::string folder;    // the folder it describes
+  std::unordered_map<std::string, Held> files;                 // file name -> what it holds
+  std::unordered_multimap<std::string, std::string> byId;      // Message-ID -> file name
   std::unordered_multimap<std::uint64_t, std::string> bySize;  // size in bytes -> file name
 };
+// A new pass begins: the folder is listed again at the next message stored.
+void ReceivedIndexNewPass(ReceivedIndex& index);
 
 // A message being received: its lines go to a draft in the current directory.
 struct IncomingMessage {

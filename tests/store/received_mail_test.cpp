@@ -118,4 +118,31 @@ TEST_F(ReceivedMailTest, CopiesWithinOnePassAreStoredOnce) {
   EXPECT_EQ(files(), (std::vector<std::string>{"m (2).REC", "m.REC"}));
 }
 
+// One index serves pass after pass: each pass sees what others did to the folder in between
+// (a file added, one removed), and a file whose content was replaced under a known name no
+// longer counts for the message it held: that message is stored, never taken as held and so
+// lost when its source deletes it.
+TEST_F(ReceivedMailTest, TheIndexKeptFromPassToPassSeesWhatChangedBetweenPasses) {
+  const auto text = [](const std::string& id) { return "Message-ID: <" + id + "@x.test>\r\n\r\nx\r\n.\r\n"; };
+  put("y.REC", text("3"));
+  ReceivedIndex index;
+  std::string name;
+  ASSERT_EQ(receive(index, "m", text("1"), name), ReceivedStore::Stored);
+  EXPECT_EQ(receive(index, "m", text("3"), name), ReceivedStore::AlreadyHeld);
+
+  ReceivedIndexNewPass(index);
+  fs::remove(folder / "m.REC");
+  put("x.LID", text("2"));
+  EXPECT_EQ(receive(index, "m", text("2"), name), ReceivedStore::AlreadyHeld);
+  EXPECT_EQ(name, "x.LID");
+  EXPECT_EQ(receive(index, "m", text("1"), name), ReceivedStore::Stored) << "its file was removed";
+  EXPECT_EQ(receive(index, "m", text("3"), name), ReceivedStore::AlreadyHeld);
+
+  ReceivedIndexNewPass(index);
+  put("y.REC", text("4"));
+  EXPECT_EQ(receive(index, "n", text("3"), name), ReceivedStore::Stored) << "no file holds it any more";
+  EXPECT_EQ(name, "n.REC");
+  EXPECT_EQ(contentOf("n.REC"), text("3"));
+}
+
 }  // namespace
