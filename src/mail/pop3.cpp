@@ -1,6 +1,7 @@
 #include "mail/pop3.h"
 
 #include <functional>
+#include <vector>
 
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
@@ -59,6 +60,43 @@ ReceivedStore retrieve(ReceivedIndex& index, const std::string& stem) {
   }
   std::string name;
   return complete && written ? ReceivedMailStore(index, message, name) : ReceivedStore::Failed;
+}
+
+// A message of this pass that is in the folder and waits for its DELE.
+struct Fetched {
+  long number;
+  bool stored;  // a new file; else the folder held it already
+};
+
+// Fetches the pass's own messages into the folder, up to the first failure or a waiting key.
+void scanWindow(long count, std::vector<Fetched>& fetched) {
+  for (long n = count > ScanWindow - 1 ? count - (ScanWindow - 1) : 1; n <= count; ++n) {
+    if (ConsoleKeyPressed()) return;
+    if (!PopCommand("TOP " + std::to_string(n) + " 0")) return;
+    bool own = false;
+    std::string subject;
+    if (!readHeaders(own, subject)) return;
+    if (!own) continue;
+    if (!PopCommand("RETR " + std::to_string(n))) {
+      if (statusLine.empty()) return;  // the connection is gone, not just this message
+      continue;
+    }
+    const ReceivedStore stored = retrieve(receivedIndex, ReceivedFileName(subject));
+    if (stored == ReceivedStore::Failed) return;
+    CrashPoint("rec-stored");
+    fetched.push_back({n, stored == ReceivedStore::Stored});
+  }
+}
+
+// The folder is synced once for the messages fetched, and only then is each of them deleted on
+// the server; a message left there (the sync or an earlier DELE failed) is found held by a
+// later pass.
+void deleteFetched(const std::vector<Fetched>& fetched, const std::function<void()>& messageStored) {
+  if (fetched.empty() || !ReceivedMailSync()) return;
+  for (const Fetched& message : fetched) {
+    if (!PopCommand("DELE " + std::to_string(message.number))) return;
+    if (message.stored) messageStored();
+  }
 }
 
 }  // namespace
@@ -150,24 +188,10 @@ std::string ReceivedFileName(std::string_view subject) {
 
 void ScanMailbox(const std::function<void()>& messageStored) {
   if (!PopCommand("STAT")) return;
-  long count = PopMessageCount(statusLine);
+  const long count = PopMessageCount(statusLine);
   if (countHandler != nullptr) countHandler(count);
   ReceivedIndexNewPass(receivedIndex);
-  for (long n = count > ScanWindow - 1 ? count - (ScanWindow - 1) : 1; n <= count; ++n) {
-    if (ConsoleKeyPressed()) return;
-    if (!PopCommand("TOP " + std::to_string(n) + " 0")) return;
-    bool own = false;
-    std::string subject;
-    if (!readHeaders(own, subject)) return;
-    if (!own) continue;
-    if (!PopCommand("RETR " + std::to_string(n))) {
-      if (statusLine.empty()) return;  // the connection is gone, not just this message
-      continue;
-    }
-    const ReceivedStore stored = retrieve(receivedIndex, ReceivedFileName(subject));
-    if (stored == ReceivedStore::Failed) return;
-    CrashPoint("rec-stored");
-    if (!PopCommand("DELE " + std::to_string(n))) return;
-    if (stored == ReceivedStore::Stored) messageStored();
-  }
+  std::vector<Fetched> fetched;
+  scanWindow(count, fetched);
+  deleteFetched(fetched, messageStored);
 }

@@ -42,6 +42,7 @@ long PopMessageCount(std::string_view status);
 // its first 10 characters ("Folimo de "), "/" as "-", ":" as ".", made safe as a file name.
 std::string ReceivedFileName(std::string_view subject);
 // One pass over the last 31 messages of the mailbox into the current directory; stops early at
-// a waiting key. messageStored runs after each message is stored and deleted on the server; a
-// message the folder held already is only deleted.
+// a waiting key. The messages fetched are deleted on the server together, after one sync of the
+// folder, at the pass's end (or where it stopped); messageStored runs for each new one as it is
+// deleted; a message the folder held already is only deleted.
 void ScanMailbox(const std::function<void()>& messageStored);

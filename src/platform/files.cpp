@@ -106,7 +106,7 @@ bool FileDraftSeal(FileDraft& draft) {
 
 const std::string& FileDraftPath(const FileDraft& draft) { return draft.temporary; }
 
-bool FileDraftCommit(FileDraft& draft, const std::string& native, FileAccess access) {
+bool FileDraftPlace(FileDraft& draft, const std::string& native, FileAccess access) {
   if (draft.temporary.empty()) return false;
   // The temporary was made 0600 (less by the umask), which a new file keeps.
   struct stat old;
@@ -126,7 +126,11 @@ bool FileDraftCommit(FileDraft& draft, const std::string& native, FileAccess acc
   observe(FileStep::Rename, native);
   draft.temporary.clear();
   CrashPoint(draft.kind + "-placed");
-  return syncFolder(folderOf(native));
+  return true;
+}
+
+bool FileDraftCommit(FileDraft& draft, const std::string& native, FileAccess access) {
+  return FileDraftPlace(draft, native, access) && syncFolder(folderOf(native));
 }
 
 void FileDraftDiscard(FileDraft& draft) {

@@ -45,6 +45,10 @@ enum class FileAccess {
 // temporary is gone then, and native is as it was unless only the sync of the folder failed (the
 // new file is in place then, maybe not yet on the disk).
 bool FileDraftCommit(FileDraft& draft, const std::string& native, FileAccess access = FileAccess::Kept);
+// FileDraftCommit without the sync of the folder, for a caller that places several files and
+// then syncs their folder once (FileSyncFolder) before anyone relies on their names. False when
+// anything failed: the temporary is gone then, and native is as it was.
+bool FileDraftPlace(FileDraft& draft, const std::string& native, FileAccess access = FileAccess::Kept);
 void FileDraftDiscard(FileDraft& draft);
 
 // The whole content as one draft, committed to native.

@@ -96,6 +96,8 @@ std::string heldAs(const ReceivedIndex& index, const IncomingMessage& message) {
 
 void ReceivedIndexNewPass(ReceivedIndex& index) { index.current = false; }
 
+bool ReceivedMailSync() { return FileSyncFolder(NativePath(CurrentDirectory())); }
+
 bool ReceivedMailBegin(IncomingMessage& message, std::string_view stem) {
   message.id = {};
   message.size = 0;
@@ -119,17 +121,12 @@ ReceivedStore ReceivedMailStore(ReceivedIndex& index, IncomingMessage& message, 
   const std::string held = heldAs(index, message);
   if (!held.empty()) {
     FileDraftDiscard(message.draft);
-    // The file may be one that a run killed right after its rename placed: its name is made
-    // durable now, before the caller deletes the message where it came from.
-    if (!FileSyncFolder(".")) return ReceivedStore::Failed;
     name = held;
     return ReceivedStore::AlreadyHeld;
   }
   const std::string stored = FreeFileStem(message.stem, {UnreadExtension, ReadExtension}) + "." +
                              std::string(UnreadExtension);
-  // A commit that failed only at the sync of the folder leaves the file in place: the message is
-  // fetched again by a later pass, found there and then deleted.
-  if (!FileDraftCommit(message.draft, NativePath(stored))) return ReceivedStore::Failed;
+  if (!FileDraftPlace(message.draft, NativePath(stored))) return ReceivedStore::Failed;
   learn(index, stored, {MessageIdValue(message.id), message.size});
   name = stored;
   return ReceivedStore::Stored;

@@ -2,7 +2,7 @@
 // Mail that arrives is stored once, and on the disk before anyone deletes it where it came
 // from. A message goes to the current directory (the message directory) as an unread file
 // (.REC) under the first free name of its stem (no .REC and no .LID of that name), written
-// whole or not at all, file and folder synced. A message that the folder already holds as a
+// whole or not at all, file and folder synced (the folder once for several messages). A message that the folder already holds as a
 // received file (.REC or .LID) is not stored again: the same message is one with the same
 // Message-ID (message_id.h), or, when it has none, one with the same bytes. Every way mail
 // arrives stores through here.
@@ -52,10 +52,15 @@ bool ReceivedMailBegin(IncomingMessage& message, std::string_view stem);
 bool ReceivedMailAddLine(IncomingMessage& message, std::string_view line);
 
 enum class ReceivedStore {
-  Stored,       // now a new .REC file, on the disk
-  AlreadyHeld,  // the folder holds it already (and that file's name is on the disk): not stored
+  Stored,       // now a new .REC file, its content on the disk
+  AlreadyHeld,  // the folder holds it already: not stored
   Failed,       // not stored: the caller must keep it where it came from
 };
 // Ends the message: stores it, unless the folder holds it already. name gets the file that holds
-// it (empty when it failed). The draft is gone afterwards.
+// it (empty when it failed). The draft is gone afterwards. The folder's names are not yet synced:
+// see ReceivedMailSync.
 ReceivedStore ReceivedMailStore(ReceivedIndex& index, IncomingMessage& message, std::string& name);
+// Syncs the folder once for every message stored or found held since the last call, so that the
+// files' names are on the disk (one a run killed right after its rename placed, too). Only after
+// it returned true may those messages be deleted where they came from.
+bool ReceivedMailSync();

@@ -150,16 +150,17 @@ TEST_F(ScriptedPopTest, RefusedDeleteKeepsTheFileAndAFetchAgainIsNotStoredAgainB
   onePass();
   onePass();
   std::vector<std::string> received = log();
-  EXPECT_EQ(std::count(received.begin(), received.end(), "TOP 2 0"), 0);  // the pass stopped
   EXPECT_EQ(std::count(received.begin(), received.end(), "DELE 1"), 2);
+  EXPECT_EQ(std::count(received.begin(), received.end(), "DELE 2"), 0);  // each pass stopped at the refusal
   EXPECT_EQ(messageFiles(), std::vector<std::string>{"Maria em 05-01-2026 - 09.05.REC"});
   EXPECT_EQ(readFile(messageFolder() / "Maria em 05-01-2026 - 09.05.REC"),
             "X-Mailer: Folimo v.1.0\r\n\r\n.leading dot\r\nbody\r\n.\r\n");
 }
 
 // The server is asked to delete a message only once its file and the folder's name for it are on
-// the disk: at each sync of the folder, the server has not yet heard a DELE for it (the sender
-// waits for the answer to each command, and the server logs a command before it answers).
+// the disk: the pass syncs the folder once for both messages, when the server has heard no DELE
+// yet (the sender waits for the answer to each command, and the server logs a command before it
+// answers), and deletes both after it.
 std::filesystem::path deleLog;
 std::vector<std::string> deletesHeardAtTheFolderSync;
 void noteDeletesHeard(FileStep step, const std::string& path) {
@@ -181,7 +182,10 @@ TEST_F(ScriptedPopTest, RegressionAFetchedMessageIsOnTheDiskBeforeItsDele) {
   FileSetStepObserver(noteDeletesHeard);
   onePass();
   FileSetStepObserver(nullptr);
-  EXPECT_EQ(deletesHeardAtTheFolderSync, (std::vector<std::string>{"", "DELE 1;"}));
+  EXPECT_EQ(deletesHeardAtTheFolderSync, std::vector<std::string>{""});
+  const std::vector<std::string> received = log();
+  EXPECT_EQ(std::count(received.begin(), received.end(), "DELE 1"), 1);
+  EXPECT_EQ(std::count(received.begin(), received.end(), "DELE 2"), 1);
   EXPECT_EQ(messageFiles().size(), 2u);
 }
 
