@@ -1,16 +1,18 @@
-// A ten-minute spoken message from the Enter that ends the recording to "Folimo enviado.": the
-// recording (22050 Hz, 16-bit mono) encoded to MP3 at 56 kbit/s, the pending file written with
-// the base64 attachment, the message sent to the loopback SMTP server of the mail tests (aiosmtpd,
-// started here) and marked sent. The questions between those steps wait for the user and are
-// not counted. Counters: "encode_s" and "send_s", wall seconds of the two parts; "cpu_s",
-// processor seconds of the encoding (ours: this process; lame: its process).
+// A ten-minute spoken message from the Enter that ends the recording to "Folimo enviado.", in its
+// two parts, each timed alone: the recording (22050 Hz, 16-bit mono) encoded to MP3 at
+// 56 kbit/s, and the sending of one MP3 encoded once beforehand (untimed): the pending file
+// written with the base64 attachment, the message sent to the loopback SMTP server of the mail
+// tests (aiosmtpd, started here) and marked sent. The questions between those steps wait for the
+// user and are not counted. Counter "cpu_s": processor seconds of an encoding (ours: this
+// process; lame: its process).
 //   EncodedAfterTheRecording   the whole WAV encoded after Enter (Mp3Encode)
 //   EncodedDuringTheRecording  the recorder's 8192-byte buffers handed to the encoder as they
 //                              fill (Mp3LiveAdd, as the recorder's sink does): all but the last
 //                              ring of 8 before Enter, untimed; after Enter the last ring (the
-//                              most one poll collects), the last frames and the sending
+//                              most one poll collects) and the last frames
 //   LameCommandLine            the lame command line on the same WAV with the same settings
 //   OneRecordingBuffer         one buffer's encoding: the work each poll adds while recording
+//   SendSpokenMessage          compose, send and mark sent, the MP3 made once before
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -42,7 +44,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int Rate = 22050;
 constexpr int Seconds = 600;
@@ -125,8 +126,6 @@ Setting& setting() {
   return s;
 }
 
-double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 double cpuSeconds(int who) {
   rusage usage{};
   getrusage(who, &usage);
@@ -141,48 +140,38 @@ const std::uint8_t* recordingBytes(const Setting& s, std::size_t offset) {
 // The pending file written, sent and marked sent; false when the server did not take it.
 bool sendSpoken(const Setting& s, const std::string& mp3) {
   const std::string pending = ComposeMessageFile("", mp3, "maria@example.test", s.account);
-  RemoveFile(mp3);
   if (pending.empty() || SendMessageFile(pending, s.account) != SmtpSendResult::Sent) return false;
   RenameFile(pending, pending + ".ENV");
   return true;
 }
 
-// Runs the path from Enter to sent; encodeAfterEnter marks the Enter (wall clock and processor
-// time) and gives the MP3's name, or empty on failure.
+// Times the encoding after Enter: encodeAfterEnter marks the Enter's processor time and gives
+// the MP3's name, or empty on failure; the MP3 is removed untimed.
 template <typename EncodeAfterEnter>
-void fromEnterToSent(benchmark::State& state, EncodeAfterEnter encodeAfterEnter) {
+void encodingAfterEnter(benchmark::State& state, EncodeAfterEnter encodeAfterEnter) {
   Setting& s = setting();
   if (!s.problem.empty()) {
     state.SkipWithError(s.problem.c_str());
     return;
   }
-  double encoding = 0, sending = 0, cpu = 0;
+  double cpu = 0;
   for (auto _ : state) {
     double cpuBefore = 0;
-    Clock::time_point enter;
-    const std::string mp3 = encodeAfterEnter(state, enter, cpuBefore);
+    const std::string mp3 = encodeAfterEnter(state, cpuBefore);
+    cpu += cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    state.PauseTiming();
     if (mp3.empty()) {
       state.SkipWithError("the encoding failed");
       break;
     }
-    cpu += cpuSeconds(RUSAGE_SELF) - cpuBefore;
-    encoding += since(enter);
-    const auto sendStart = Clock::now();
-    if (!sendSpoken(s, mp3)) {
-      state.SkipWithError("the message was not sent");
-      break;
-    }
-    sending += since(sendStart);
+    RemoveFile(mp3);
+    state.ResumeTiming();
   }
-  const auto runs = static_cast<double>(state.iterations());
-  state.counters["encode_s"] = encoding / runs;
-  state.counters["send_s"] = sending / runs;
-  state.counters["cpu_s"] = cpu / runs;
+  state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
 }
 
 void EncodedAfterTheRecording(benchmark::State& state) {
-  fromEnterToSent(state, [](benchmark::State&, Clock::time_point& enter, double& cpuBefore) {
-    enter = Clock::now();
+  encodingAfterEnter(state, [](benchmark::State&, double& cpuBefore) {
     cpuBefore = cpuSeconds(RUSAGE_SELF);
     const std::string mp3 = MakeTempName("MP3");
     return Mp3Encode(setting().wav, mp3, 56) == Mp3Ok ? mp3 : std::string();
@@ -190,7 +179,7 @@ void EncodedAfterTheRecording(benchmark::State& state) {
 }
 
 void EncodedDuringTheRecording(benchmark::State& state) {
-  fromEnterToSent(state, [](benchmark::State& state, Clock::time_point& enter, double& cpuBefore) {
+  encodingAfterEnter(state, [](benchmark::State& state, double& cpuBefore) {
     const Setting& s = setting();
     const std::size_t total = s.samples.size() * 2;
     const std::size_t lastRing = total - RingBuffers * BufferBytes;
@@ -201,13 +190,28 @@ void EncodedDuringTheRecording(benchmark::State& state) {
       Mp3LiveAdd(recordingBytes(s, offset), std::min(BufferBytes, lastRing - offset));
     }
     state.ResumeTiming();
-    enter = Clock::now();
     cpuBefore = cpuSeconds(RUSAGE_SELF);
     for (std::size_t offset = lastRing; offset < total; offset += BufferBytes) {
       Mp3LiveAdd(recordingBytes(s, offset), std::min(BufferBytes, total - offset));
     }
     return Mp3LiveEnd() == Mp3Ok ? mp3 : std::string();
   });
+}
+
+void SendSpokenMessage(benchmark::State& state) {
+  Setting& s = setting();
+  const std::string mp3 = (s.home / "spoken.mp3").string();
+  if (s.problem.empty() && !fs::exists(mp3) && Mp3Encode(s.wav, mp3, 56) != Mp3Ok) s.problem = "the encoding failed";
+  if (!s.problem.empty()) {
+    state.SkipWithError(s.problem.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (!sendSpoken(s, mp3)) {
+      state.SkipWithError("the message was not sent");
+      break;
+    }
+  }
 }
 
 void LameCommandLine(benchmark::State& state) {
@@ -241,9 +245,11 @@ void OneRecordingBuffer(benchmark::State& state) {
 
 }  // namespace
 
-// Run with --benchmark_enable_random_interleaving=true so that every side sees the same load of
-// a shared machine.
-BENCHMARK(EncodedAfterTheRecording)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(EncodedDuringTheRecording)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(LameCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(OneRecordingBuffer)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+// Google Benchmark chooses the iterations; ask for repetitions and their spread with
+// --benchmark_repetitions=9, and run with --benchmark_enable_random_interleaving=true so that
+// every side sees the same load of a shared machine.
+BENCHMARK(EncodedAfterTheRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EncodedDuringTheRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LameCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OneRecordingBuffer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SendSpokenMessage)->Unit(benchmark::kMillisecond)->UseRealTime();

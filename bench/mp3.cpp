@@ -117,8 +117,9 @@ void LameCommandLineDefaultGain(benchmark::State& state) { runLame(state, ""); }
 
 }  // namespace
 
-// Run with --benchmark_enable_random_interleaving=true, so that both sides see the same load of
-// a shared machine.
-BENCHMARK(Mp3EncodeRecording)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(LameCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(LameCommandLineDefaultGain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+// Google Benchmark chooses the iterations; ask for repetitions and their spread with
+// --benchmark_repetitions=9, and run with --benchmark_enable_random_interleaving=true so that
+// both sides see the same load of a shared machine.
+BENCHMARK(Mp3EncodeRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LameCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LameCommandLineDefaultGain)->Unit(benchmark::kMillisecond)->UseRealTime();
