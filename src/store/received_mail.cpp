@@ -10,10 +10,10 @@
 
 namespace {
 
+// Asked of every name of the folder at each pass: the patterns are made once.
 bool isReceivedFile(const DirectoryEntry& entry) {
-  return entry.regular && !entry.hidden &&
-         (WildcardMatch("*." + std::string(UnreadExtension), entry.name) ||
-          WildcardMatch("*." + std::string(ReadExtension), entry.name));
+  static const std::string unread = "*." + std::string(UnreadExtension), read = "*." + std::string(ReadExtension);
+  return entry.regular && !entry.hidden && (WildcardMatch(unread, entry.name) || WildcardMatch(read, entry.name));
 }
 
 void forget(ReceivedIndex& index, const std::string& name, const ReceivedIndex::Held& held) {
