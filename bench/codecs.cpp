@@ -1,13 +1,18 @@
 // Base64 file encoding and decoding of an attachment-sized file (8 MiB), in bytes of the binary
 // file per second of wall time (the file system included), and the string codecs on a
-// password-sized and a block-sized input.
+// password-sized and a block-sized input; quoted-printable decoding of a note of 2 and 20 MB, one
+// line broken by soft line breaks (the time must grow with the size, not its square).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "mail/base64.h"
+#include "mail/mime.h"
 
 namespace {
 
@@ -63,5 +68,26 @@ void DecodeText(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(DecodeText)->Arg(16)->Arg(64 << 10);
+
+// The encoded lines of one line of text with an accented letter in every few characters.
+std::vector<std::string> quotedNote(std::size_t bytes) {
+  std::string text(bytes, 'a');
+  for (std::size_t i = 0; i < bytes; i += 5) text[i] = '\xE7';
+  const std::string encoded = QuotedPrintableEncodeLine(text);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; start < encoded.size(); start = end + 2) {
+    end = std::min(encoded.find("\r\n", start), encoded.size());
+    lines.push_back(encoded.substr(start, end - start));
+  }
+  return lines;
+}
+
+void DecodeQuotedPrintable(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0)) << 20;
+  const std::vector<std::string> lines = quotedNote(bytes);
+  for (auto _ : state) benchmark::DoNotOptimize(QuotedPrintableDecodeLines(lines));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(DecodeQuotedPrintable)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

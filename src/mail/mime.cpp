@@ -1,5 +1,9 @@
 #include "mail/mime.h"
 
+#include <algorithm>
+#include <memory>
+#include <span>
+
 #include "mail/base64.h"
 
 namespace {
@@ -35,6 +39,33 @@ std::string breakLongLine(const std::string& encoded) {
   return out;
 }
 
+// Decodes the escapes of the pieces joined into one line, walking from its end: a decoded byte
+// joins the part already walked, and an "=" before it may take it as a digit, so each escape
+// decodes once. The walked part is built from the end of out backwards; a step reads only its
+// first two bytes, which keeps the walk linear.
+std::string decodeWalk(std::span<const std::string_view> pieces) {
+  std::size_t total = 0;
+  for (const std::string_view piece : pieces) total += piece.size();
+  // Not zero-filled: only the bytes written are read.
+  const std::unique_ptr<char[]> out(new char[total]);
+  std::size_t front = total;  // out[front..] is the part walked
+  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+    for (std::size_t i = piece->size(); i-- > 0;) {
+      const char c = (*piece)[i];
+      if (c == '=' && total - front >= 2) {
+        const int high = hexValue(out[front]);
+        const int low = hexValue(out[front + 1]);
+        if (high >= 0 && low >= 0) {
+          out[++front] = static_cast<char>(high * 16 + low);
+          continue;
+        }
+      }
+      out[--front] = c;
+    }
+  }
+  return std::string(out.get() + front, total - front);
+}
+
 }  // namespace
 
 std::string QuotedPrintableEncodeLine(std::string_view line) {
@@ -55,34 +86,33 @@ std::string QuotedPrintableEncodeLine(std::string_view line) {
   return out;
 }
 
-std::string QuotedPrintableDecodeLine(std::string_view line) {
-  std::string out(line);
-  // Walking backwards decodes each escape once: a decoded "=" lies behind the walk.
-  for (std::size_t i = out.size() >= 3 ? out.size() - 3 + 1 : 0; i-- > 0;) {
-    if (out[i] != '=' || i + 2 >= out.size()) continue;
-    const int high = hexValue(out[i + 1]);
-    const int low = hexValue(out[i + 2]);
-    if (high < 0 || low < 0) continue;
-    out.replace(i, 3, 1, static_cast<char>(high * 16 + low));
-  }
-  return out;
-}
+std::string QuotedPrintableDecodeLine(std::string_view line) { return decodeWalk({&line, 1}); }
 
 std::vector<std::string> QuotedPrintableDecodeLines(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
-  std::string joined;
+  // The pieces of the line being joined, each soft break already taken off; a soft break is
+  // the last byte of all the pieces so far, which an empty line leaves where it was.
+  std::vector<std::string_view> pieces;
+  pieces.reserve(lines.size());
+  const auto endsInSoftBreak = [&pieces] {
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+      if (!piece->empty()) return piece->back() == '=';
+    }
+    return false;
+  };
   bool joining = false;
   for (const std::string& line : lines) {
-    joined += line;
-    joining = !joined.empty() && joined.back() == '=';
+    pieces.emplace_back(line);
+    joining = endsInSoftBreak();
     if (joining) {
-      joined.pop_back();
+      auto last = std::find_if(pieces.rbegin(), pieces.rend(), [](std::string_view p) { return !p.empty(); });
+      last->remove_suffix(1);
       continue;
     }
-    out.push_back(QuotedPrintableDecodeLine(joined));
-    joined.clear();
+    out.push_back(decodeWalk(pieces));
+    pieces.clear();
   }
-  if (joining) out.push_back(QuotedPrintableDecodeLine(joined));
+  if (joining) out.push_back(decodeWalk(pieces));
   return out;
 }
 

@@ -16,11 +16,12 @@ constexpr std::size_t QuotedPrintableLineLength = 76;
 // is broken into pieces of at most 76 characters, each but the last ending in the soft line
 // break "=", joined with CR LF: writing the result followed by CR LF gives valid lines.
 std::string QuotedPrintableEncodeLine(std::string_view line);
-// Decodes the "=" escapes of one line, each exactly once ("=3D41" gives "=41"); an "=" in the
-// last two positions, or not followed by two hex digits, stays as it is.
+// Decodes the "=" escapes of one line, walking from its end, each exactly once ("=3D41" gives
+// "=41"); a decoded byte may be a digit of the escape before it ("=3=41" gives ":"). An "=" in
+// the last two positions, or not followed by two hex digits, stays as it is. Linear time.
 std::string QuotedPrintableDecodeLine(std::string_view line);
 // Decodes the lines of a quoted-printable body: a line ending in the soft line break "=" is
-// joined with the next, then each joined line is decoded.
+// joined with the next, then each joined line is decoded. Linear in the size of the body.
 std::vector<std::string> QuotedPrintableDecodeLines(const std::vector<std::string>& lines);
 
 // "=?iso-8859-1?B?" + base64 of the text + "?=".

@@ -1,6 +1,7 @@
 // Base64, quoted-printable and the header word: RFC vectors, file line layout, bad input.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -189,9 +190,35 @@ TEST(QuotedPrintable, DecodesEachEscapeOnce) {
   const std::pair<std::string, std::string> cases[] = {
       {"=3D41", "=41"},     {"=3D3D", "=3D"},    {"x=E9y", "x\xE9y"}, {"=e9", "\xE9"},
       {"ab=", "ab="},       {"ab=4", "ab=4"},    {"=ZZ ok", "=ZZ ok"}, {"=", "="},
-      {"100%=20", "100% "}, {"=0D=0A", "\r\n"},
+      {"100%=20", "100% "}, {"=0D=0A", "\r\n"}, {"=3=41", ":"}, {"==4141", "\xA4" "1"},
   };
   for (const auto& [encoded, line] : cases) EXPECT_EQ(QuotedPrintableDecodeLine(encoded), line) << encoded;
+}
+
+namespace {
+
+// The walk as the format describes it, one replacement at a time; the decoder must give the same
+// bytes for any mix of "=", digits and other bytes.
+std::string walkBackwardsReplacing(std::string s) {
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = s.size() >= 2 ? s.size() - 2 : 0; i-- > 0;) {
+    if (s[i] == '=' && i + 2 < s.size() && hex(s[i + 1]) && hex(s[i + 2])) {
+      s.replace(i, 3, 1, static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(QuotedPrintable, DecodeLineWalksBackwardsLikeOneReplacementAtATime) {
+  std::mt19937 gen(9);
+  constexpr char Pieces[] = "==3D4Ax";
+  for (int round = 0; round < 2000; ++round) {
+    std::string line(gen() % 12, ' ');
+    for (char& c : line) c = Pieces[gen() % (sizeof Pieces - 1)];
+    ASSERT_EQ(QuotedPrintableDecodeLine(line), walkBackwardsReplacing(line)) << line;
+  }
 }
 
 TEST(QuotedPrintable, LinesOverTheMailLimitGetSoftLineBreaks) {
