@@ -1,8 +1,10 @@
 #include "mail/channel.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
@@ -92,6 +94,14 @@ bool dataBy(int socket, Clock::time_point deadline) {
 }
 
 bool bufferHolds(const LineReader& reader) { return reader.position < reader.fill; }
+
+// One receive into the emptied buffer; false when the connection closed or failed.
+bool refill(LineReader& reader) {
+  const int got = ChannelReceive(reader.socket, reader.buffer, LineReaderCapacity);
+  reader.position = 0;
+  reader.fill = std::max(got, 0);
+  return got > 0;
+}
 
 }  // namespace
 
@@ -192,39 +202,52 @@ bool LineReaderHasData(LineReader& reader) { return bufferHolds(reader) || NetRe
 
 int LineReaderBuffered(const LineReader& reader) { return std::max(0, reader.fill - reader.position); }
 
-bool LineReaderGetByte(LineReader& reader, std::uint8_t& byte) {
-  if (reader.position >= reader.fill) {
-    const int got = ChannelReceive(reader.socket, reader.buffer, LineReaderCapacity);
-    if (got <= 0) {
-      reader.position = LineReaderCapacity;
-      reader.fill = 0;
-      return false;
+bool NetReadLinePiece(LineReader& reader, std::string& piece, std::size_t limit, bool& lineEnded,
+                      int budget) {
+  assert(limit >= 2 && "a piece holds a byte and the CR that may follow it");
+  piece.clear();
+  lineEnded = false;
+  if (reader.broken) return false;
+  // The limit bounds the whole piece, not the gaps between its bytes.
+  const auto emptyWait = EmptyWaitPause + std::chrono::microseconds(waitMicros);
+  const Clock::time_point deadline =
+      budget == 0 ? Clock::time_point::max() : Clock::now() + static_cast<long>(budget) * 10 * emptyWait;
+  while (!lineEnded && piece.size() < limit) {
+    if (!bufferHolds(reader)) {
+      if (!dataBy(reader.socket, deadline)) {
+        piece.clear();
+        return false;
+      }
+      if (!refill(reader)) {
+        lineEnded = true;  // the connection closed: what was read is the line
+        return !piece.empty();
+      }
     }
-    reader.position = 0;
-    reader.fill = got;
+    const char* from = reader.buffer + reader.position;
+    const std::size_t room = std::min<std::size_t>(limit - piece.size(), reader.fill - reader.position);
+    const auto* end = static_cast<const char*>(std::memchr(from, '\n', room));
+    lineEnded = end != nullptr;
+    const std::size_t taken = lineEnded ? static_cast<std::size_t>(end - from) : room;
+    piece.append(from, taken);
+    reader.position += static_cast<int>(taken + (lineEnded ? 1 : 0));
   }
-  byte = static_cast<std::uint8_t>(reader.buffer[reader.position++]);
+  if (lineEnded && !piece.empty() && piece.back() == '\r') piece.pop_back();
+  // A CR that fills a piece may be the line end's: it starts the next piece instead.
+  if (!lineEnded && piece.back() == '\r') {
+    piece.pop_back();
+    --reader.position;
+  }
   return true;
 }
 
 bool NetReadLine(LineReader& reader, std::string& line, int budget) {
+  bool lineEnded = false;
+  // One byte over the limit tells a line that is too long from one that is just at it.
+  if (!NetReadLinePiece(reader, line, ReplyLineLimit + 2, lineEnded, budget)) return false;
+  if (lineEnded && line.size() <= ReplyLineLimit) return true;
+  reader.broken = true;
   line.clear();
-  // The limit bounds the whole line, not the gaps between its bytes.
-  const auto emptyWait = EmptyWaitPause + std::chrono::microseconds(waitMicros);
-  const Clock::time_point deadline =
-      budget == 0 ? Clock::time_point::max() : Clock::now() + static_cast<long>(budget) * 10 * emptyWait;
-  for (;;) {
-    if (!bufferHolds(reader) && !dataBy(reader.socket, deadline)) {
-      line.clear();
-      return false;
-    }
-    std::uint8_t byte = 0;
-    if (!LineReaderGetByte(reader, byte)) return !line.empty();
-    if (byte == '\n') break;
-    line += static_cast<char>(byte);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
+  return false;
 }
 
 bool NetConversationStart(NetConversation& conversation, int socket) {
@@ -238,6 +261,14 @@ bool NetConversationStart(NetConversation& conversation, int socket) {
 bool NetConversationReadLine(NetConversation& conversation, std::string& line, int budget) {
   line.clear();
   return conversation.reader != nullptr && NetReadLine(*conversation.reader, line, budget);
+}
+
+bool NetConversationReadPiece(NetConversation& conversation, std::string& piece, bool& lineEnded,
+                              int budget) {
+  piece.clear();
+  lineEnded = false;
+  return conversation.reader != nullptr &&
+         NetReadLinePiece(*conversation.reader, piece, MessagePieceLimit, lineEnded, budget);
 }
 
 void NetConversationEnd(NetConversation& conversation) {

@@ -4,6 +4,7 @@
 // for the peer goes through the console's message pump, so the window stays alive and a reply
 // is taken the moment it arrives. One thread; one TLS connection at a time.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,14 +51,26 @@ int NetWaitMicros();
 int ChannelReceive(int socket, char* buffer, int size);
 int ChannelSend(int socket, const char* bytes, int count);
 
-// The receiving side of one open connection: bytes received and not yet handed out.
+// The receiving side of one open connection: bytes received and not yet handed out. A reader
+// that met a reply line over ReplyLineLimit is broken: it hands out nothing more, so the rest of
+// that line is never read as a reply.
 constexpr int LineReaderCapacity = 4096;
 struct LineReader {
   int socket = -1;
   char buffer[LineReaderCapacity];
   int position = LineReaderCapacity;  // next byte to hand out; a new reader refills first
   int fill = 0;                       // valid bytes in the buffer
+  bool broken = false;
 };
+
+// The longest reply line a conversation takes, without its line end. RFC 5321 allows 512
+// characters for an SMTP reply and RFC 1939 512 for a POP3 status line; this is generous so a
+// chatty server still works. A longer one ends the conversation as a protocol error, so a reply
+// never holds more than this in memory. The lines of a message (a POP3 retrieval or listing)
+// are not replies: they are read in pieces of at most MessagePieceLimit (NetReadLinePiece), any
+// length, and never held whole.
+constexpr std::size_t ReplyLineLimit = 64 * 1024;
+constexpr std::size_t MessagePieceLimit = 64 * 1024;
 
 LineReader* LineReaderCreate(int socket);
 void LineReaderFree(LineReader* reader);
@@ -66,15 +79,19 @@ bool LineReaderHasData(LineReader& reader);
 // The count of bytes received and not yet handed out. A connection upgraded to TLS keeps its
 // reader, so bytes buffered at the handshake arrived unprotected: its protocol refuses them.
 int LineReaderBuffered(const LineReader& reader);
-// The next byte, refilling the buffer with one receive when it is empty; false when the
-// connection closed or failed.
-bool LineReaderGetByte(LineReader& reader, std::uint8_t& byte);
 // Reads one line without its LF and one CR before it, taking its bytes as they arrive. The
 // whole line has the time of budget x 10 empty waits, each a readiness test (NetWaitMicros)
 // and a 100 ms pause, counted from its start (budget 0: no limit); past it the read is a
 // time-out: false with an empty line. A connection that closes ends the line read so far, or
-// gives false when nothing was read. The mail protocols pass a budget of 10 (about 12 s).
+// gives false when nothing was read. A line over ReplyLineLimit is a protocol error: false with
+// an empty line, and the reader is broken. The mail protocols pass a budget of 10 (about 12 s).
 bool NetReadLine(LineReader& reader, std::string& line, int budget);
+// Reads the next piece of a line of any length (piece cleared first): at most limit bytes (2 or
+// more), with the time and the ends of NetReadLine. lineEnded tells whether the line's end came
+// with this piece, its LF and one CR before it left out; a CR is never the last byte of a piece
+// whose line goes on. False on a time-out or when the connection ended before any byte.
+bool NetReadLinePiece(LineReader& reader, std::string& piece, std::size_t limit, bool& lineEnded,
+                      int budget);
 
 // One protocol conversation: a connection and the reader of its lines.
 struct NetConversation {
@@ -85,5 +102,9 @@ struct NetConversation {
 bool NetConversationStart(NetConversation& conversation, int socket);
 // One line (cleared first) as NetReadLine reads it; false when nothing is open.
 bool NetConversationReadLine(NetConversation& conversation, std::string& line, int budget);
+// One piece of a message line of any length (MessagePieceLimit) as NetReadLinePiece reads it;
+// false when nothing is open.
+bool NetConversationReadPiece(NetConversation& conversation, std::string& piece, bool& lineEnded,
+                              int budget);
 // Frees the reader and closes the connection; nothing happens when none is open.
 void NetConversationEnd(NetConversation& conversation);

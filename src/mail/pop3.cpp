@@ -30,17 +30,35 @@ ReceivedIndex receivedIndex;
 
 bool readLine(std::string& line) { return NetConversationReadLine(session, line, ReplyWaitBudget); }
 
+// The lines of a listing or a retrieval come in pieces (any length, never held whole); a line
+// starts where the last piece ended one.
+struct PieceReader {
+  std::string piece;
+  bool lineStart = true, lineEnded = true;
+};
+bool readPiece(PieceReader& reader) {
+  reader.lineStart = reader.lineEnded;
+  return NetConversationReadPiece(session, reader.piece, reader.lineEnded, ReplyWaitBudget);
+}
+// The multi-line reply ends with a line that is exactly ".".
+bool isEndOfListing(const PieceReader& reader) {
+  return reader.lineStart && reader.lineEnded && reader.piece == ".";
+}
+
 std::string trim(std::string_view text) { return std::string(TrimBlanks(text)); }
 
-// Reads the header lines of a TOP reply up to "."; false when the listing broke off.
+// Reads the header lines of a TOP reply up to "."; false when the listing broke off. Only the
+// first piece of a line is looked at: the mark and the subject are at its start, and a header
+// line longer than a piece is skipped, not held.
 bool readHeaders(bool& own, std::string& subject) {
   own = false;
   subject.clear();
-  std::string line;
-  while (readLine(line)) {
-    if (line == ".") return true;
-    if (line.starts_with(OwnMark)) own = true;
-    if (line.starts_with("Subject:")) subject = PopDecodeSubject(line);
+  PieceReader reader;
+  while (readPiece(reader)) {
+    if (isEndOfListing(reader)) return true;
+    if (!reader.lineStart) continue;
+    if (reader.piece.starts_with(OwnMark)) own = true;
+    if (reader.piece.starts_with("Subject:")) subject = PopDecodeSubject(reader.piece);
   }
   return false;
 }
@@ -48,15 +66,17 @@ bool readHeaders(bool& own, std::string& subject) {
 // Stores the retrieved message (after a positive RETR) in the message directory, unless the
 // folder holds it already (a message fetched again after a crash or a failed DELE, or a second
 // copy of one message). The server's added leading periods are removed, so the file holds the
-// message as it was sent; a retrieval that breaks off leaves no part of it.
+// message as it was sent, and its final "." line; a retrieval that breaks off leaves no part of it. The message goes to
+// its file piece by piece: a line of any length (base64 without line breaks) is never held whole.
 ReceivedStore retrieve(ReceivedIndex& index, const std::string& stem) {
   IncomingMessage message;
   bool complete = false, written = ReceivedMailBegin(message, stem);
-  std::string line;
-  while (!complete && readLine(line)) {
-    complete = line == ".";
-    if (!complete && line.starts_with('.')) line.erase(0, 1);
-    written = written && ReceivedMailAddLine(message, line);
+  PieceReader reader;
+  while (!complete && readPiece(reader)) {
+    complete = isEndOfListing(reader);
+    std::string_view piece = reader.piece;
+    if (!complete && reader.lineStart && piece.starts_with('.')) piece.remove_prefix(1);
+    written = written && ReceivedMailAddPiece(message, piece, reader.lineStart, reader.lineEnded);
   }
   std::string name;
   return complete && written ? ReceivedMailStore(index, message, name) : ReceivedStore::Failed;

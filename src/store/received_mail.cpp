@@ -105,10 +105,11 @@ bool ReceivedMailBegin(IncomingMessage& message, std::string_view stem) {
   return FileDraftOpen(message.draft, NativePath(message.stem + "." + std::string(UnreadExtension)));
 }
 
-bool ReceivedMailAddLine(IncomingMessage& message, std::string_view line) {
-  MessageIdRead(message.id, line);
-  message.size += line.size() + 2;
-  return FileDraftWrite(message.draft, std::string(line) + "\r\n");
+bool ReceivedMailAddPiece(IncomingMessage& message, std::string_view piece, bool lineStart,
+                          bool lineEnded) {
+  if (lineStart) MessageIdRead(message.id, piece);
+  message.size += piece.size() + (lineEnded ? 2 : 0);
+  return FileDraftWrite(message.draft, piece) && (!lineEnded || FileDraftWrite(message.draft, "\r\n"));
 }
 
 ReceivedStore ReceivedMailStore(ReceivedIndex& index, IncomingMessage& message, std::string& name) {

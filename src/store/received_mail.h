@@ -47,9 +47,12 @@ struct IncomingMessage {
 // Starts a message that will be stored under stem (a name made safe by the caller, without
 // extension). False when no draft can be made.
 bool ReceivedMailBegin(IncomingMessage& message, std::string_view stem);
-// Adds one line of the message (written with CR LF, as the file keeps it). False once anything
-// failed.
-bool ReceivedMailAddLine(IncomingMessage& message, std::string_view line);
+// Adds a piece of a line of the message (a whole line is one piece): lineStart for its first
+// piece, lineEnded for its last, after which the line's CR LF is written, as the file keeps it.
+// False once anything failed. Only a line's first piece is read for the Message-ID: a header
+// line longer than a piece is longer than a header line may be, and holds none that counts.
+bool ReceivedMailAddPiece(IncomingMessage& message, std::string_view piece, bool lineStart,
+                          bool lineEnded);
 
 enum class ReceivedStore {
   Stored,       // now a new .REC file, its content on the disk

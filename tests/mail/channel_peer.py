@@ -61,7 +61,14 @@ def serve(connection, script, context, starttls_context):
                     return
                 report("line " + line.hex())
         elif kind == "repeat":
-            connection.sendall(action[1].encode("latin-1") * action[2])
+            # In pieces of about 1 MiB: a line of a gigabyte is never held here either.
+            text = action[1].encode("latin-1")
+            per_piece = max(1, (1 << 20) // max(1, len(text)))
+            left = action[2]
+            while left > 0:
+                count = min(left, per_piece)
+                connection.sendall(text * count)
+                left -= count
         elif kind == "sink":
             data = bytearray(pending)
             while len(data) < action[1]:

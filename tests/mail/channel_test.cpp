@@ -21,6 +21,7 @@
 #include "mail/tls_library.h"
 #include "mail/tls_session.h"
 #include "support/flow.h"
+#include "support/memory_peak.h"
 #include "support/test_authority.h"
 
 namespace fs = std::filesystem;
@@ -167,6 +168,65 @@ TEST_F(Channel, ReadsLinesAcrossPacketsWithTheirOddBytes) {
   LineReader* reader = LineReaderCreate(socket);
   const auto lines = readAll(*reader);
   EXPECT_TRUE(lines == AwkwardLines) << summary(lines);
+  LineReaderFree(reader);
+  NetClose(socket);
+}
+
+TEST_F(Channel, ReplyLinesUpToTheLimitAreReadAndALongerOneBreaksTheReader) {
+  const struct {
+    std::size_t length;
+    const char* end;
+    bool read;
+  } cases[] = {{ReplyLineLimit, "\\r\\n", true}, {ReplyLineLimit, "\\n", true}, {ReplyLineLimit + 1, "\\r\\n", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    auto server = peer(R"([["repeat", "a", )" + std::to_string(c.length) + R"(], ["send", ")" + c.end +
+                       R"(250 after\r\n"], ["drain"]])");
+    const int socket = NetConnect("127.0.0.1", server->port());
+    ASSERT_GE(socket, 0);
+    LineReader* reader = LineReaderCreate(socket);
+    std::string line;
+    EXPECT_EQ(NetReadLine(*reader, line, 10), c.read);
+    EXPECT_EQ(line, c.read ? std::string(c.length, 'a') : "");
+    // After a line that was too long nothing more is handed out: its rest is not a reply.
+    EXPECT_EQ(NetReadLine(*reader, line, 10), c.read);
+    EXPECT_EQ(line, c.read ? "250 after" : "");
+    LineReaderFree(reader);
+    NetClose(socket);
+  }
+}
+
+TEST_F(Channel, AReplyLineOfAGigabyteEndsTheReadWithMemoryBounded) {
+  auto server = peer(R"([["send", "250 "], ["repeat", "x", 1073741824], ["send", "\r\n250 ok\r\n"]])");
+  const int socket = NetConnect("127.0.0.1", server->port());
+  ASSERT_GE(socket, 0);
+  LineReader* reader = LineReaderCreate(socket);
+  MemoryPeakReset();
+  const std::uint64_t before = MemoryResidentBytes();
+  std::string line;
+  EXPECT_FALSE(NetReadLine(*reader, line, 10));
+  EXPECT_FALSE(NetReadLine(*reader, line, 10));
+  EXPECT_EQ(line, "");
+  EXPECT_LT(MemoryPeakBytes() - before, 64u << 20);
+  LineReaderFree(reader);
+  NetClose(socket);
+}
+
+TEST_F(Channel, LinePiecesKeepEveryByteAndTakeTheLineEndOnlyAtTheEnd) {
+  // Pieces of at most 4 bytes: a CR that fills a piece waits for the next one, where an LF
+  // may make it the line end.
+  auto server = peer(R"([["send", "abcdefghij\r\nabc\r"], ["sleep", 0.05], ["send", "\nab\rc\r\r\nxy"], ["close"]])");
+  const int socket = NetConnect("127.0.0.1", server->port());
+  ASSERT_GE(socket, 0);
+  LineReader* reader = LineReaderCreate(socket);
+  std::vector<std::pair<std::string, bool>> pieces;
+  std::string piece;
+  bool ended = false;
+  while (NetReadLinePiece(*reader, piece, 4, ended, 10)) pieces.emplace_back(piece, ended);
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"abcd", false}, {"efgh", false}, {"ij", true},  {"abc", false},
+      {"", true},      {"ab\rc", false}, {"\r", true}, {"xy", true}};
+  EXPECT_EQ(pieces, expected);
   LineReaderFree(reader);
   NetClose(socket);
 }

@@ -299,7 +299,7 @@ TEST_F(FaultTest, ServerHangingUpIsAConnectionLostBeforeTheDotAndAnUnconfirmedMe
 
 // Needs the bound on reply lines in NetReadLine: without it the line is read whole into memory.
 TEST_F(FaultTest, ReplyLineOfOneGibibyteEndsTheConversationWithMemoryBounded) {
-  ASSERT_TRUE(serve("220 hi\r\n", serverWith("EHLO", {.prefix = "", .answer = "250 ", .flood = true})));
+  ASSERT_TRUE(serve("220 hi\r\n", serverWith("EHLO", {.prefix = "", .answer = "250 ", .padding = std::uint64_t{1} << 30})));
   const long before = peakMemoryKilobytes();
   const bool sent = send();
   const long grown = peakMemoryKilobytes() - before;

@@ -115,10 +115,8 @@ std::string jsonString(std::string_view bytes) {
   bool tls = false;
   for (std::size_t i = 0; i < rules.size(); ++i) {
     json += (i ? ", [" : "[") + jsonString(rules[i].prefix) + ", " + jsonString(rules[i].answer) +
-            (rules[i].close      ? ", \"close\"]"
-             : rules[i].startTls ? ", \"tls\"]"
-             : rules[i].flood    ? ", \"flood\"]"
-                                 : "]");
+            (rules[i].close ? ", \"close\"" : rules[i].startTls ? ", \"tls\"" : ", null") +
+            (rules[i].padding ? ", " + std::to_string(rules[i].padding) + "]" : "]");
     tls = tls || rules[i].startTls;
   }
   json += "]";

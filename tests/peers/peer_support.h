@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,12 +41,12 @@ int RunPeerScript(const std::string& script, const std::vector<std::string>& arg
 // in one send); a rule with close ends the connection after its answer, one with startTls then
 // runs a real TLS handshake as the test authority's "server" and the rules go on inside TLS.
 // Every line received is appended to the log, one per line.
-// A rule with flood sends 1 GiB of "x" and CR LF behind its answer: a reply line without end.
+// A rule with padding sends that many bytes of "x" and CR LF after its answer.
 struct ScriptRule {
   std::string prefix, answer;
   bool close = false;
   bool startTls = false;
-  bool flood = false;
+  std::uint64_t padding = 0;
 };
 ::testing::AssertionResult StartScriptedPeer(PeerProcess& peer, const std::filesystem::path& folder,
                                              const std::string& greeting,

@@ -13,6 +13,7 @@
 #include "shell/monitor.h"
 #include "shell/settings.h"
 #include "store/message_dir.h"
+#include "support/memory_peak.h"
 
 namespace {
 
@@ -93,6 +94,24 @@ TEST_F(DovecotTest, OwnMessagesAreStoredByteForByteAndDeletedOtherMailIsLeft) {
   }
 }
 
+// A line of a message may be of any length (base64 without line breaks): the retrieval takes it
+// piece by piece into the file, and the header listing skips what it does not look at.
+TEST_F(DovecotTest, LinesLongerThanAnyReplyAreStoredWholeWithMemoryBounded) {
+  AccountSettings().popPort = server.port(0);
+  std::string own = composedMessage("Maria <maria@example.test>");
+  own.insert(own.find("\r\n\r\n"), "\r\nX-Long: " + std::string(1 << 20, 'h'));
+  own.insert(own.find("\r\n\r\n") + 4, std::string(96 << 20, 'b') + "\r\n");
+  deliver(own);
+  MemoryPeakReset();
+  const std::uint64_t before = MemoryResidentBytes();
+  onePass();
+  EXPECT_LT(MemoryPeakBytes() - before, 64u << 20);
+  const std::vector<std::string> files = messageFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(readFile(messageFolder() / files[0]) == own + ".\r\n") << "the file differs from the message";
+  EXPECT_TRUE(mailbox().empty());
+}
+
 class ScriptedPopTest : public PeerTest {
  protected:
   void SetUp() override {
@@ -130,6 +149,16 @@ TEST_F(ScriptedPopTest, RetrievalCutBeforeTheFinalDotLeavesNoFileAndIsNotDeleted
   onePass();
   EXPECT_TRUE(messageFiles().empty());
   EXPECT_FALSE(contains(log(), "DELE"));
+}
+
+TEST_F(ScriptedPopTest, StatusLineOfAGigabyteEndsTheConversationWithMemoryBounded) {
+  ASSERT_TRUE(start({{.prefix = "STAT", .answer = "+OK ", .padding = 1 << 30}, {"TOP", ownHeaders}}));
+  MemoryPeakReset();
+  const std::uint64_t before = MemoryResidentBytes();
+  onePass();
+  EXPECT_LT(MemoryPeakBytes() - before, 64u << 20);
+  EXPECT_FALSE(contains(log(), "TOP"));
+  EXPECT_TRUE(messageFiles().empty());
 }
 
 TEST_F(ScriptedPopTest, HeaderListingWithoutFinalDotEndsThePass) {

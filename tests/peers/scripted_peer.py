@@ -5,15 +5,14 @@
 
 JSON: {"greeting": "text sent on connect",
        "certificate": "DIR/server" (the .pem and .key of a "tls" rule),
-       "flood": bytes of a "flood" rule (default 1 GiB),
-       "rules": [["PREFIX", "response", "close", "tls" or "flood"?], ...]}
+       "rules": [["PREFIX", "response", "close" or "tls" or null?, padding?], ...]}
 Strings are sent as Latin-1 bytes, so "\\u0000" and "\\u00ff" give those bytes. For each
 line received (without CR LF, appended to LOG as one line), the first rule whose prefix
 begins the line (a prefix ending in "$": that is the whole line) answers with its response,
 in one send; a third element "close" then ends the connection, "tls" runs the server side of
-a TLS handshake with the certificate, after which the same rules answer inside TLS; "flood"
-sends that many bytes "x" and CR LF behind the response, one line without end in sight (it
-stops when the client hangs up).
+a TLS handshake with the certificate, after which the same rules answer inside TLS. A fourth
+element, a count, sends that many bytes of "x" and CR LF right after the response (a reply line
+of any length, sent in pieces).
 A line that no rule matches gets no answer. Accepts connections one after the other until
 SIGTERM. The chosen port is written to FILE once the server listens.
 """
@@ -43,21 +42,21 @@ def serve(connection, script, log):
             for rule in script["rules"]:
                 if (line == rule[0][:-1]) if rule[0].endswith("$") else line.startswith(rule[0]):
                     connection.sendall(rule[1].encode("latin-1"))
+                    if len(rule) > 3:
+                        send_padding(connection, rule[3])
                     after = rule[2] if len(rule) > 2 else None
                     if after == "close":
                         return
                     if after == "tls":
                         connection = start_tls(connection, script["certificate"])
-                    if after == "flood":
-                        flood(connection, script.get("flood", 1 << 30))
                     break
 
 
-def flood(connection, size):
+def send_padding(connection, count):
     piece = b"x" * (1 << 20)
-    while size > 0:
-        connection.sendall(piece[:size])
-        size -= len(piece)
+    while count > 0:
+        connection.sendall(piece[:count])
+        count -= len(piece)
     connection.sendall(b"\r\n")
 
 

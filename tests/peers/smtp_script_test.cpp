@@ -100,6 +100,7 @@ TEST_F(ScriptedSmtpTest, BrokenRepliesLeaveTheMessagePending) {
        {{"HELO", "250 ok\r\n"}, {"MAIL", "250 ok\r\n"}, {"RCPT", "250 ok\r\n"},
         {"DATA", "354 go\r\n"}, {".$", "554 rejected\r\n"}, {"QUIT", "221 bye\r\n", true}},
        "554 rejected"},
+      {"reply line of a gigabyte", "220 hi\r\n", {{.prefix = "HELO", .answer = "250 ", .padding = 1 << 30}}, ""},
       {"closed before the end of data", "220 hi\r\n",
        {{"HELO", "250 ok\r\n"}, {"MAIL", "250 ok\r\n"}, {"RCPT", "250 ok\r\n"},
         {"DATA", "354 go\r\n"}, {"--", "", true}},

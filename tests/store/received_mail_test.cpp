@@ -22,7 +22,7 @@ class ReceivedMailTest : public MessageFolderTest {
     EXPECT_TRUE(ReceivedMailBegin(message, stem));
     for (std::size_t start = 0; start < text.size();) {
       const std::size_t end = text.find("\r\n", start);
-      EXPECT_TRUE(ReceivedMailAddLine(message, std::string_view(text).substr(start, end - start)));
+      EXPECT_TRUE(ReceivedMailAddPiece(message, std::string_view(text).substr(start, end - start), true, true));
       start = end + 2;
     }
     return ReceivedMailStore(index, message, name);
