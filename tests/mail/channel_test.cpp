@@ -207,6 +207,7 @@ TEST_F(Channel, AReplyLineOfAGigabyteEndsTheReadWithMemoryBounded) {
   EXPECT_FALSE(NetReadLine(*reader, line, 10));
   EXPECT_FALSE(NetReadLine(*reader, line, 10));
   EXPECT_EQ(line, "");
+  RecordProperty("peak_growth_kib", std::to_string((MemoryPeakBytes() - before) >> 10));
   EXPECT_LT(MemoryPeakBytes() - before, 64u << 20);
   LineReaderFree(reader);
   NetClose(socket);

@@ -105,6 +105,7 @@ TEST_F(DovecotTest, LinesLongerThanAnyReplyAreStoredWholeWithMemoryBounded) {
   MemoryPeakReset();
   const std::uint64_t before = MemoryResidentBytes();
   onePass();
+  RecordProperty("peak_growth_kib", std::to_string((MemoryPeakBytes() - before) >> 10));
   EXPECT_LT(MemoryPeakBytes() - before, 64u << 20);
   const std::vector<std::string> files = messageFiles();
   ASSERT_EQ(files.size(), 1u);
@@ -156,6 +157,7 @@ TEST_F(ScriptedPopTest, StatusLineOfAGigabyteEndsTheConversationWithMemoryBounde
   MemoryPeakReset();
   const std::uint64_t before = MemoryResidentBytes();
   onePass();
+  RecordProperty("peak_growth_kib", std::to_string((MemoryPeakBytes() - before) >> 10));
   EXPECT_LT(MemoryPeakBytes() - before, 64u << 20);
   EXPECT_FALSE(contains(log(), "TOP"));
   EXPECT_TRUE(messageFiles().empty());
