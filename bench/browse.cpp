@@ -230,10 +230,9 @@ void PrepareSoundOf4MbMessage(benchmark::State& state) {
   writeMessage(nativeFolder(10000) / "grande.LID", "Maria", sound);
   const std::string target = (home.path / "bench_browse_sound.mp3").string();
   for (auto _ : state) {
-    MessageLines lines;
-    LoadMessageLines("grande.LID", lines);
-    const MessageParts parts = FindParts(lines);
-    if (DecodeMessageSound(lines, parts, target) != SoundWrite::Written) state.SkipWithError("not written");
+    LoadedMessage message;
+    LoadMessage("grande.LID", message);
+    if (DecodeMessageSound("grande.LID", message.sound, target) != SoundWrite::Written) state.SkipWithError("not written");
   }
   fs::remove(target);
   fs::remove(nativeFolder(10000) / "grande.LID");

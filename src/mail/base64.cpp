@@ -57,78 +57,71 @@ std::size_t encodeTail(const std::uint8_t* in, std::size_t count, char* out) {
   return 4;
 }
 
-// Collects 6-bit values four at a time into bytes; shared by the string and file decoders.
-struct Decoder {
-  std::uint32_t bits = 0;
-  int values = 0;
-
-  // Decodes bytes into out (room for 3/4 of count + 3); stops after the first "=" when
-  // stopAtPad. Returns the bytes written; stopped tells whether a "=" ended the decoding.
-  std::size_t feed(const std::uint8_t* in, std::size_t count, bool stopAtPad, std::uint8_t* out,
-                   bool& stopped) {
-    std::uint8_t* const start = out;
-    std::size_t i = 0;
-    stopped = false;
-    while (i < count) {
-      // Fast path over whole groups of four alphabet characters.
-      if (values == 0) {
-        while (i + 4 <= count) {
-          const std::uint32_t a = DecodeTable[in[i]], b = DecodeTable[in[i + 1]],
-                              c = DecodeTable[in[i + 2]], d = DecodeTable[in[i + 3]];
-          if ((a | b | c | d) >= 64) break;
-          const std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
-          out[0] = static_cast<std::uint8_t>(v >> 16);
-          out[1] = static_cast<std::uint8_t>(v >> 8);
-          out[2] = static_cast<std::uint8_t>(v);
-          out += 3;
-          i += 4;
-        }
-        if (i >= count) break;
-      }
-      const std::uint8_t value = DecodeTable[in[i++]];
-      if (value == Padding && stopAtPad) {
-        stopped = true;
-        break;
-      }
-      if (value >= 64) continue;
-      bits = (bits << 6) | value;
-      if (++values == 4) {
-        out[0] = static_cast<std::uint8_t>(bits >> 16);
-        out[1] = static_cast<std::uint8_t>(bits >> 8);
-        out[2] = static_cast<std::uint8_t>(bits);
+// Collects 6-bit values four at a time into bytes; shared by the string, block and file
+// decoders. Decodes bytes into out (room for 3/4 of count + 3); stops after the first "=" when
+// stopAtPad. Returns the bytes written; stopped tells whether a "=" ended the decoding.
+std::size_t feed(Base64Stream& stream, const std::uint8_t* in, std::size_t count, bool stopAtPad,
+                 std::uint8_t* out, bool& stopped) {
+  std::uint8_t* const start = out;
+  std::size_t i = 0;
+  stopped = false;
+  while (i < count) {
+    // Fast path over whole groups of four alphabet characters.
+    if (stream.values == 0) {
+      while (i + 4 <= count) {
+        const std::uint32_t a = DecodeTable[in[i]], b = DecodeTable[in[i + 1]],
+                            c = DecodeTable[in[i + 2]], d = DecodeTable[in[i + 3]];
+        if ((a | b | c | d) >= 64) break;
+        const std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
+        out[0] = static_cast<std::uint8_t>(v >> 16);
+        out[1] = static_cast<std::uint8_t>(v >> 8);
+        out[2] = static_cast<std::uint8_t>(v);
         out += 3;
-        bits = 0;
-        values = 0;
+        i += 4;
       }
+      if (i >= count) break;
     }
-    return static_cast<std::size_t>(out - start);
+    const std::uint8_t value = DecodeTable[in[i++]];
+    if (value == Padding && stopAtPad) {
+      stopped = true;
+      break;
+    }
+    if (value >= 64) continue;
+    stream.bits = (stream.bits << 6) | value;
+    if (++stream.values == 4) {
+      out[0] = static_cast<std::uint8_t>(stream.bits >> 16);
+      out[1] = static_cast<std::uint8_t>(stream.bits >> 8);
+      out[2] = static_cast<std::uint8_t>(stream.bits);
+      out += 3;
+      stream.bits = 0;
+      stream.values = 0;
+    }
   }
+  return static_cast<std::size_t>(out - start);
+}
 
-  // The bytes of the values left over: three give two bytes, two give one, one is dropped.
-  std::size_t finish(std::uint8_t* out) {
-    std::size_t written = 0;
-    if (values == 3) {
-      out[0] = static_cast<std::uint8_t>(bits >> 10);
-      out[1] = static_cast<std::uint8_t>(bits >> 2);
-      written = 2;
-    } else if (values == 2) {
-      out[0] = static_cast<std::uint8_t>(bits >> 4);
-      written = 1;
-    }
-    bits = 0;
-    values = 0;
-    return written;
+// The bytes of the values left over: three give two bytes, two give one, one is dropped.
+std::size_t finish(Base64Stream& stream, std::uint8_t* out) {
+  std::size_t written = 0;
+  if (stream.values == 3) {
+    out[0] = static_cast<std::uint8_t>(stream.bits >> 10);
+    out[1] = static_cast<std::uint8_t>(stream.bits >> 2);
+    written = 2;
+  } else if (stream.values == 2) {
+    out[0] = static_cast<std::uint8_t>(stream.bits >> 4);
+    written = 1;
   }
-};
+  stream = {};
+  return written;
+}
 
 std::string decodeString(std::string_view text, bool stopAtPad) {
   std::string out(text.size() / 4 * 3 + 3, '\0');
   auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
-  Decoder decoder;
+  Base64Stream stream;
   bool stopped = false;
-  std::size_t n =
-      decoder.feed(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), stopAtPad, bytes, stopped);
-  n += decoder.finish(bytes + n);
+  std::size_t n = feed(stream, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), stopAtPad, bytes, stopped);
+  n += finish(stream, bytes + n);
   out.resize(n);
   return out;
 }
@@ -164,6 +157,16 @@ std::string Base64EncodeText(std::string_view bytes) {
 std::string Base64DecodeText(std::string_view text) { return decodeString(text, false); }
 
 std::string Base64DecodeWord(std::string_view text) { return decodeString(text, true); }
+
+std::size_t Base64DecodeBlock(Base64Stream& stream, std::string_view text, char* out) {
+  bool stopped = false;
+  return feed(stream, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), false,
+              reinterpret_cast<std::uint8_t*>(out), stopped);
+}
+
+std::size_t Base64DecodeFinish(Base64Stream& stream, char* out) {
+  return finish(stream, reinterpret_cast<std::uint8_t*>(out));
+}
 
 bool Base64EncodeFile(std::string_view binaryFile, std::string_view textFile) {
   File in = openFile(NativeReadPath(binaryFile), "rb");
@@ -209,14 +212,14 @@ bool Base64DecodeFile(std::string_view textFile, std::string_view binaryFile) {
   constexpr std::size_t blockChars = 64 * 1024;
   auto text = std::make_unique<std::uint8_t[]>(blockChars);
   auto bytes = std::make_unique<std::uint8_t[]>(blockChars / 4 * 3 + 6);
-  Decoder decoder;
+  Base64Stream stream;
   bool writeOk = true;
   for (;;) {
     const std::size_t got = std::fread(text.get(), 1, blockChars, in.get());
     bool stopped = false;
-    std::size_t n = decoder.feed(text.get(), got, true, bytes.get(), stopped);
+    std::size_t n = feed(stream, text.get(), got, true, bytes.get(), stopped);
     const bool last = stopped || got < blockChars;
-    if (last) n += decoder.finish(bytes.get() + n);
+    if (last) n += finish(stream, bytes.get() + n);
     if (n && std::fwrite(bytes.get(), 1, n, out.get()) != n) writeOk = false;
     if (last || !writeOk) break;
   }

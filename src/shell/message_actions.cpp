@@ -45,13 +45,12 @@ void DeleteMessage(std::string_view fileName) {
 }
 
 void SaveMessageSound(std::string_view fileName) {
-  MessageLines lines;
-  if (!LoadMessageLines(fileName, lines)) {
+  LoadedMessage message;
+  if (!LoadMessage(fileName, message)) {
     SayMessage("FLERRLER", 1);
     return;
   }
-  const MessageParts parts = FindParts(lines);
-  if (parts.audio < 0) {
+  if (message.parts.audio < 0) {
     SayMessage("FLSEMAUD", 1);
     return;
   }
@@ -66,17 +65,17 @@ void SaveMessageSound(std::string_view fileName) {
     SayMessage("FLDESIST", 1);
     return;
   }
-  SayMessage(DecodeMessageSound(lines, parts, name) == SoundWrite::Written ? "FLOK" : "FLERRGRV", 1);
+  SayMessage(DecodeMessageSound(fileName, message.sound, name) == SoundWrite::Written ? "FLOK" : "FLERRGRV", 1);
 }
 
 void ReplyToMessage(std::string_view fileName) {
-  MessageLines lines;
-  if (!LoadMessageLines(fileName, lines)) {
+  LoadedMessage message;
+  if (!LoadMessage(fileName, message)) {
     SayMessage("FLERRLER", 1);
     return;
   }
-  std::string address = HeaderValue(lines, "Reply-to:");
-  if (address.empty()) address = HeaderValue(lines, "From:");
+  std::string address = HeaderValue(message.lines, "Reply-to:");
+  if (address.empty()) address = HeaderValue(message.lines, "From:");
   SayMessage("FLRESPA", 1);
   SpeakWriteLn(address);
   ConsoleWriteLn();

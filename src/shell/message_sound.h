@@ -1,5 +1,6 @@
 #pragma once
-// The sound of a stored message: its audio part's base64 decoded into an MP3 file.
+// The sound of a stored message: its audio part's base64 decoded into an MP3 file, read and
+// written in blocks, so a sound of any size costs the memory of one block.
 
 #include <string_view>
 
@@ -11,7 +12,8 @@ enum class SoundWrite {
   WriteFailed,  // the file could not be written; nothing is left of it
 };
 
-// Decodes the audio part of the loaded message into target (a program path), which is replaced
-// only once the whole sound has been written beside it.
-SoundWrite DecodeMessageSound(const MessageLines& lines, const MessageParts& parts,
+// Decodes the sound of the message file (LoadMessage's span) into target (a program path),
+// which is replaced only once the whole sound has been written beside it. The sound's text may
+// hold base64 digits, blanks and line ends, and "=" padding only at its very end.
+SoundWrite DecodeMessageSound(std::string_view messageFile, const FileSpan& sound,
                               std::string_view target);

@@ -49,9 +49,9 @@ std::string quotedArgument(std::string_view text) {
   return "\"" + argument + "\"";
 }
 
-void playSound(const MessageLines& lines, const MessageParts& parts) {
+void playSound(std::string_view fileName, const LoadedMessage& message) {
   const TempFile sound("mp3");
-  switch (sound.name.empty() ? SoundWrite::WriteFailed : DecodeMessageSound(lines, parts, sound.name)) {
+  switch (sound.name.empty() ? SoundWrite::WriteFailed : DecodeMessageSound(fileName, message.sound, sound.name)) {
     case SoundWrite::Written:
       break;
     case SoundWrite::Damaged:
@@ -64,7 +64,7 @@ void playSound(const MessageLines& lines, const MessageParts& parts) {
   const std::string program = MediaProgram();
   std::string parameters = quotedArgument(NativePath(sound.name));
   if (isOwnPlayer(program)) {
-    parameters += " " + quotedArgument(DisplayName(HeaderValue(lines, "From:")));
+    parameters += " " + quotedArgument(DisplayName(HeaderValue(message.lines, "From:")));
   }
   if (RunProgram(program, ".", parameters, NormalShowMode) == 0) {
     SayMessage("FLSEMPRG", 1);
@@ -107,26 +107,24 @@ std::string MediaProgram() {
 }
 
 void ListenMessage(std::string_view fileName) {
-  MessageLines lines;
-  if (!LoadMessageLines(fileName, lines)) {
+  LoadedMessage message;
+  if (!LoadMessage(fileName, message)) {
     SayMessage("FLERRLER", 1);
     return;
   }
-  const MessageParts parts = FindParts(lines);
-  if (parts.audio >= 0) playSound(lines, parts);
-  if (parts.text >= 0) readText(lines, parts);
+  if (message.parts.audio >= 0) playSound(fileName, message);
+  if (message.parts.text >= 0) readText(message.lines, message.parts);
   if (IsUnreadMessage(fileName)) MarkMessageRead(fileName);
 }
 
 void ViewMessageText(std::string_view fileName) {
-  MessageLines lines;
-  if (!LoadMessageLines(fileName, lines)) {
+  LoadedMessage message;
+  if (!LoadMessage(fileName, message)) {
     SayMessage("FLERRLER", 1);
     return;
   }
-  const MessageParts parts = FindParts(lines);
-  if (parts.text >= 0) {
-    std::vector<std::string> text = QuotedPrintableDecodeLines(TextPartLines(lines, parts));
+  if (message.parts.text >= 0) {
+    std::vector<std::string> text = QuotedPrintableDecodeLines(TextPartLines(message.lines, message.parts));
     SayMessage("FLFEDESC", 1);
     while (SpeechBusy()) ConsoleDelay(10);
     EditParagraphsFramed(text, false, true, false, 1, EditorTop, ConsoleColumns, EditorHeight);

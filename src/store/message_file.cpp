@@ -1,10 +1,12 @@
 #include "store/message_file.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
 
 #include "platform/file_start.h"
-#include "platform/mapped_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -87,40 +89,144 @@ bool readHeader(std::string_view fileName, std::string& header) {
   return true;
 }
 
-// Skips the part header that starts at line `at` (its Content-Type line) and the empty line
-// that ends it; answers the index of the part's first body line.
-int skipPartHeader(const MessageLines& lines, int at) {
-  const int count = static_cast<int>(lines.size());
-  int i = at + 1;
-  while (i < count && !lines[i].empty()) ++i;
-  return i < count ? i + 1 : count;
+// Of a line of a sound, the bytes the part rules look at: a delimiter is at most 72.
+constexpr std::size_t SoundLineLook = 1000;
+constexpr std::size_t ReadBlock = 64 * 1024;
+
+// The rules of the parts and of the sound, applied line by line as the file is read. The lines
+// of a sound are left out of the indices and given only by their first SoundLineLook bytes
+// (cut: the line is longer).
+struct PartScan {
+  enum class State { Between, PartHeader, PartBody };
+  State state = State::Between;
+  bool textHeader = false;  // the part header being read is the text part's
+  MessageParts parts;
+  bool delimiterCut = false;  // the delimiter is a cut line: no line equals it
+  std::string previous;
+  bool previousCut = false;
+  int index = 0;         // the index of the next line counted
+  bool inSound = false;  // the next line belongs to the sound of the last audio part, unless it begins with "--"
+  FileSpan sound;
+  bool dotPending = false;  // the last line was a "." in the sound: not sound if it ends the file
+  std::uint64_t dotBegin = 0;
+};
+
+// Takes one line (its bytes in the file from begin to end, its line end included); true when
+// it is a line of the sound.
+bool scanLine(PartScan& scan, std::string_view line, bool cut, std::uint64_t begin, std::uint64_t end) {
+  const bool soundLine = scan.inSound && !startsWith(line, "--");
+  scan.inSound = soundLine;
+  scan.dotPending = soundLine && !cut && line == ".";
+  if (scan.dotPending) scan.dotBegin = begin;
+  if (soundLine) scan.sound.end = end;
+  if (!soundLine) ++scan.index;
+
+  switch (scan.state) {
+    case PartScan::State::Between: {
+      const bool text = startsWith(line, TextPartType);
+      if (!text && !startsWith(line, AudioPartType)) break;
+      scan.parts.delimiter = scan.previous;
+      scan.delimiterCut = scan.previousCut;
+      scan.textHeader = text;
+      scan.state = PartScan::State::PartHeader;
+      if (!text) {
+        scan.inSound = false;
+        scan.sound = {};
+      }
+      break;
+    }
+    case PartScan::State::PartHeader:
+      if (!line.empty() || cut) break;
+      scan.state = PartScan::State::PartBody;
+      (scan.textHeader ? scan.parts.text : scan.parts.audio) = scan.index;
+      if (!scan.textHeader) {
+        scan.inSound = true;
+        scan.sound = {end, end};
+      }
+      break;
+    case PartScan::State::PartBody:
+      if (!cut && !scan.delimiterCut && line == scan.parts.delimiter) scan.state = PartScan::State::Between;
+      break;
+  }
+  scan.previous.assign(line);
+  scan.previousCut = cut;
+  return soundLine;
+}
+
+// Adds bytes to the line being read. A line that may be sound is kept only as far as the rules
+// look, unless it begins with "--": that one is no sound and is kept whole.
+void appendLine(std::string& line, std::string_view bytes, bool maySound) {
+  if (maySound && line.size() + bytes.size() > SoundLineLook) {
+    const std::size_t room = line.size() < SoundLineLook ? SoundLineLook - line.size() : 0;
+    line.append(bytes.substr(0, room));
+    if (!startsWith(line, "--")) return;
+    bytes.remove_prefix(std::min(room, bytes.size()));
+  }
+  line.append(bytes);
+}
+
+// After the last line: a part header that never ended has its body at the end; a "." that
+// ends the file is not sound. True when that "." was taken as sound and is not.
+bool scanEnd(PartScan& scan) {
+  if (scan.state == PartScan::State::PartHeader) {
+    (scan.textHeader ? scan.parts.text : scan.parts.audio) = scan.index;
+  }
+  if (!scan.inSound || !scan.dotPending) return false;
+  scan.sound.end = scan.dotBegin;
+  return true;
 }
 
 }  // namespace
 
-bool LoadMessageLines(std::string_view fileName, MessageLines& lines) {
-  lines.clear();
-  MappedFile file;
-  if (!file.Open(NativeReadPath(fileName))) return false;
-  splitLines(reinterpret_cast<const char*>(file.data()), file.size(), lines);
-  return true;
-}
-
-MessageParts FindParts(const MessageLines& lines) {
-  MessageParts parts;
-  const int count = static_cast<int>(lines.size());
-  bool found = false;
-  for (int i = 0; i < count; ++i) {
-    const bool text = startsWith(lines[i], TextPartType);
-    if (!text && !startsWith(lines[i], AudioPartType)) continue;
-    parts.delimiter = i > 0 ? lines[i - 1] : std::string();
-    found = true;
-    i = skipPartHeader(lines, i);
-    (text ? parts.text : parts.audio) = i;
-    while (i < count && lines[i] != parts.delimiter) ++i;
+bool LoadMessage(std::string_view fileName, LoadedMessage& message) {
+  message = {};
+  std::FILE* file = std::fopen(NativeReadPath(fileName).c_str(), "rb");
+  if (!file) return false;
+  PartScan scan;
+  std::string line;
+  std::uint64_t length = 0, lineBegin = 0, offset = 0;  // offset: of the next byte read
+  char last = 0;
+  const auto endLine = [&](std::uint64_t lineEnd) {
+    if (length > 0 && last == '\r') {
+      if (line.size() == length) line.pop_back();
+      --length;
+    }
+    const bool cut = length > line.size();
+    if (!scanLine(scan, line, cut, lineBegin, lineEnd)) message.lines.push_back(std::move(line));
+    line.clear();
+    length = 0;
+    lineBegin = lineEnd;
+  };
+  const auto block = std::make_unique<char[]>(ReadBlock);
+  std::size_t got = 0;
+  while ((got = std::fread(block.get(), 1, ReadBlock, file)) > 0) {
+    for (std::size_t pos = 0; pos < got;) {
+      const void* found = std::memchr(block.get() + pos, '\n', got - pos);
+      const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const char*>(found) - block.get()) : got;
+      if (stop > pos) {
+        appendLine(line, std::string_view(block.get() + pos, stop - pos), scan.inSound);
+        length += stop - pos;
+        last = block[stop - 1];
+      }
+      pos = stop;
+      if (found) {
+        ++pos;
+        endLine(offset + pos);
+      }
+    }
+    offset += got;
   }
-  if (!found) parts.delimiter.clear();
-  return parts;
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    message = {};
+    return false;
+  }
+  if (lineBegin < offset) endLine(offset);
+  if (scanEnd(scan)) message.lines.emplace_back(".");
+  message.parts = std::move(scan.parts);
+  message.sound = scan.sound;
+  return true;
 }
 
 MessageLines TextPartLines(const MessageLines& lines, const MessageParts& parts) {
@@ -132,18 +238,6 @@ MessageLines TextPartLines(const MessageLines& lines, const MessageParts& parts)
     text.push_back(lines[i]);
   }
   return text;
-}
-
-MessageLines AudioPartLines(const MessageLines& lines, const MessageParts& parts) {
-  MessageLines audio;
-  if (parts.audio < 0) return audio;
-  std::size_t end = static_cast<std::size_t>(parts.audio);
-  while (end < lines.size() && !startsWith(lines[end], "--")) ++end;
-  if (end == lines.size() && end > static_cast<std::size_t>(parts.audio) && lines.back() == ".") {
-    --end;
-  }
-  audio.assign(lines.begin() + parts.audio, lines.begin() + static_cast<std::ptrdiff_t>(end));
-  return audio;
 }
 
 std::string HeaderValue(const MessageLines& lines, std::string_view name) {

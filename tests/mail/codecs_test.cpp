@@ -1,6 +1,7 @@
 // Base64, quoted-printable and the header word: RFC vectors, file line layout, bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +133,32 @@ TEST_F(Base64File, EncodeFileWritesLinesOf64Characters) {
   ASSERT_TRUE(Base64EncodeFile(path("in.bin"), path("out.txt")));
   EXPECT_EQ(read("out.txt").substr(64), "\r\n" + Base64EncodeText(source.substr(48, 1)) + "\r\n");
   EXPECT_EQ(read("out.txt").substr(66, 4).substr(2), "==");
+}
+
+// Blocks cut anywhere (inside a group, between a CR and its LF, inside the padding) decode to
+// the bytes of the whole text decoded at once.
+TEST(Base64Stream, BlocksOfAnySizeDecodeLikeTheWholeText) {
+  std::mt19937 gen(11);
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1000}, std::size_t{70001}}) {
+    const std::string bytes = randomBytes(size, static_cast<unsigned>(size + 1));
+    std::string text;
+    const std::string plain = Base64EncodeText(bytes);
+    for (std::size_t i = 0; i < plain.size(); i += 64) text += plain.substr(i, 64) + "\r\n";
+    for (const std::size_t maxBlock : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{65536}}) {
+      Base64Stream stream;
+      std::string decoded, out;
+      for (std::size_t start = 0; start < text.size();) {
+        const std::size_t count = std::min(text.size() - start, 1 + gen() % maxBlock);
+        out.resize(count / 4 * 3 + 3);
+        decoded.append(out.data(), Base64DecodeBlock(stream, std::string_view(text).substr(start, count), out.data()));
+        start += count;
+      }
+      out.resize(2);
+      decoded.append(out.data(), Base64DecodeFinish(stream, out.data()));
+      ASSERT_EQ(decoded, bytes) << size << " in blocks up to " << maxBlock;
+      EXPECT_EQ(stream.values, 0);
+    }
+  }
 }
 
 TEST_F(Base64File, FileRoundTripKeepsEveryByte) {

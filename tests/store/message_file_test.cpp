@@ -42,53 +42,6 @@ const MessageLines SentMessage = {
     "AwQ=",                                                  // 21
     "--123--"};                                              // 22
 
-TEST(FindParts, FindsBothPartsOfAMessageAndTheirDelimiter) {
-  const MessageParts parts = FindParts(SentMessage);
-  EXPECT_EQ(parts.text, 13);
-  EXPECT_EQ(parts.audio, 20);
-  EXPECT_EQ(parts.delimiter, "--123");
-  EXPECT_EQ(TextPartLines(SentMessage, parts),
-            (MessageLines{"Folimo de Ana em 05/01/2026 - 09:05", "Ol=E1, tudo bem?"}));
-  EXPECT_EQ(AudioPartLines(SentMessage, parts), (MessageLines{"AAEC", "AwQ="}));
-}
-
-TEST(FindParts, MissingPartsAndTruncatedOnes) {
-  // Text only, ended by the closing delimiter.
-  MessageLines textOnly(SentMessage.begin(), SentMessage.begin() + 15);
-  textOnly.push_back("--123--");
-  MessageParts parts = FindParts(textOnly);
-  EXPECT_EQ(parts.text, 13);
-  EXPECT_EQ(parts.audio, -1);
-  EXPECT_EQ(TextPartLines(textOnly, parts).size(), 2u);
-  EXPECT_TRUE(AudioPartLines(textOnly, parts).empty());
-
-  // Neither part: a plain file.
-  parts = FindParts({"just", "some", "", "text"});
-  EXPECT_EQ(parts.text, -1);
-  EXPECT_EQ(parts.audio, -1);
-  EXPECT_TRUE(TextPartLines({"x"}, parts).empty());
-
-  // A received message cut inside its audio part: no closing delimiter, the end-of-retrieval
-  // line is not sound.
-  MessageLines cut(SentMessage.begin() + 3, SentMessage.begin() + 21);
-  cut.push_back(".");
-  parts = FindParts(cut);
-  EXPECT_EQ(parts.audio, 17);
-  EXPECT_EQ(AudioPartLines(cut, parts), MessageLines{"AAEC"});
-
-  // A part header that never ends has an empty body at the end of the file.
-  parts = FindParts({"--b", "Content-Type: audio/mpeg", "Content-Transfer-Encoding: base64"});
-  EXPECT_EQ(parts.audio, 3);
-  EXPECT_TRUE(AudioPartLines({"--b", "Content-Type: audio/mpeg", "x"}, parts).empty());
-}
-
-TEST(FindParts, TypesAreCaseSensitiveAndAtTheStartOfTheLine) {
-  const MessageParts parts = FindParts({"--b", "content-type: text/plain; charset=x", "", "a",
-                                        "--b", " Content-Type: audio/mpeg", "", "b"});
-  EXPECT_EQ(parts.text, -1);
-  EXPECT_EQ(parts.audio, -1);
-}
-
 TEST(HeaderValue, FirstLineBeginningWithTheNameInAnyCaseTrimmed) {
   const MessageLines lines = {"MAIL FROM:<x@y>", "from:   Ana <ana@example.org>  ",
                               "Reply-To: ana.casa@example.org", "From: second"};
@@ -147,12 +100,88 @@ TEST_F(MessageFileTest, MatchesPersonReadsALongHeaderToItsEndAndNoFurther) {
 }
 
 TEST_F(MessageFileTest, LoadsLinesWithEitherLineEnd) {
-  writeFile(home / "m.REC", "one\r\ntwo\nthree\r\n\r\nlast");
-  MessageLines lines;
-  ASSERT_TRUE(LoadMessageLines("m.REC", lines));
-  EXPECT_EQ(lines, (MessageLines{"one", "two", "three", "", "last"}));
-  EXPECT_FALSE(LoadMessageLines("none.REC", lines));
-  EXPECT_TRUE(lines.empty());
+  writeFile(home / "m.REC", "one\r\ntwo\nthree\r\n\r\nlast\r");
+  LoadedMessage message;
+  ASSERT_TRUE(LoadMessage("m.REC", message));
+  EXPECT_EQ(message.lines, (MessageLines{"one", "two", "three", "", "last"}));
+  EXPECT_EQ(message.parts.text, -1);
+  EXPECT_EQ(message.parts.audio, -1);
+  EXPECT_FALSE(LoadMessage("none.REC", message));
+  EXPECT_TRUE(message.lines.empty());
+}
+
+// The message written with CR LF line ends, loaded back; sound gets the bytes of its span.
+LoadedMessage loadLines(const std::filesystem::path& file, const MessageLines& lines, std::string& sound) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  std::ofstream(file, std::ios::binary) << text;
+  LoadedMessage message;
+  EXPECT_TRUE(LoadMessage(file.filename().string(), message));
+  EXPECT_LE(message.sound.begin, message.sound.end);
+  EXPECT_LE(message.sound.end, text.size());
+  sound = text.substr(message.sound.begin, message.sound.end - message.sound.begin);
+  return message;
+}
+
+TEST_F(MessageFileTest, LoadingFindsThePartsAndLeavesTheSoundInTheFile) {
+  const MessageLines note = {"Folimo de Ana em 05/01/2026 - 09:05", "Ol=E1, tudo bem?"};
+  MessageLines withoutSound = SentMessage;
+  withoutSound.erase(withoutSound.begin() + 20, withoutSound.begin() + 22);
+  MessageLines textOnly(SentMessage.begin(), SentMessage.begin() + 15);
+  textOnly.push_back("--123--");
+  MessageLines cut(SentMessage.begin() + 3, SentMessage.begin() + 21);
+  cut.push_back(".");
+  MessageLines cutWithoutSound(cut.begin(), cut.begin() + 17);
+  cutWithoutSound.push_back(".");
+  MessageLines dotInside(SentMessage.begin() + 3, SentMessage.begin() + 21);
+  dotInside.insert(dotInside.end(), {".", "AwQ="});
+  const MessageLines lowerCase = {"--b", "content-type: text/plain; charset=x", "", "a",
+                                  "--b", " Content-Type: audio/mpeg", "", "b"};
+  const struct {
+    const char* name;
+    MessageLines lines, kept;
+    int text, audio;
+    std::string delimiter;
+    MessageLines textLines;
+    std::string sound;
+  } cases[] = {
+      {"as sent", SentMessage, withoutSound, 13, 20, "--123", note, "AAEC\r\nAwQ=\r\n"},
+      {"text only", textOnly, textOnly, 13, -1, "--123", note, ""},
+      {"neither part", {"just", "some", "", "text"}, {"just", "some", "", "text"}, -1, -1, "", {}, ""},
+      // A received message cut inside its sound, without closing delimiter: the end-of-retrieval
+      // line is not sound, and stays a line.
+      {"cut", cut, cutWithoutSound, 10, 17, "--123", note, "AAEC\r\n"},
+      {"a dot inside the sound", dotInside, MessageLines(dotInside.begin(), dotInside.begin() + 17), 10, 17,
+       "--123", note, "AAEC\r\n.\r\nAwQ=\r\n"},
+      {"a part header that never ends", {"--b", "Content-Type: audio/mpeg", "x: y"},
+       {"--b", "Content-Type: audio/mpeg", "x: y"}, -1, 3, "--b", {}, ""},
+      {"types in another case or not at the start", lowerCase, lowerCase, -1, -1, "", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string sound;
+    const LoadedMessage message = loadLines(home / "m.LID", c.lines, sound);
+    EXPECT_EQ(message.lines, c.kept);
+    EXPECT_EQ(message.parts.text, c.text);
+    EXPECT_EQ(message.parts.audio, c.audio);
+    EXPECT_EQ(message.parts.delimiter, c.delimiter);
+    EXPECT_EQ(TextPartLines(message.lines, message.parts), c.textLines);
+    EXPECT_EQ(sound, c.sound);
+  }
+}
+
+TEST_F(MessageFileTest, ASoundLineLongerThanAReadIsNeverHeldAndALongLineAfterItIsKeptWhole) {
+  const std::string soundLine(3 << 20, 'A');
+  const std::string longAfter = "--123--" + std::string(200000, '-');
+  MessageLines lines(SentMessage.begin(), SentMessage.begin() + 20);
+  lines.insert(lines.end(), {soundLine, "AwQ=", longAfter, "epilogue"});
+  std::string sound;
+  const LoadedMessage message = loadLines(home / "big.LID", lines, sound);
+  EXPECT_EQ(sound, soundLine + "\r\nAwQ=\r\n");
+  MessageLines kept(SentMessage.begin(), SentMessage.begin() + 20);
+  kept.insert(kept.end(), {longAfter, "epilogue"});
+  EXPECT_TRUE(message.lines == kept);
+  EXPECT_EQ(message.parts.audio, 20);
 }
 
 TEST_F(MessageFileTest, OnlyAReceivedUnreadMessageGetsTheReadMark) {
