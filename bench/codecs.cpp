@@ -1,7 +1,8 @@
 // Base64 file encoding and decoding of an attachment-sized file (8 MiB), in bytes of the binary
 // file per second of wall time (the file system included), and the string codecs on a
-// password-sized and a block-sized input; quoted-printable decoding of a note of 2 and 20 MB, one
-// line broken by soft line breaks (the time must grow with the size, not its square).
+// password-sized and a block-sized input; quoted-printable decoding of a note of 2 and 20 MB, as
+// one line broken by soft line breaks and as lines of a note (the time must grow with the size,
+// not its square).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,5 +90,15 @@ void DecodeQuotedPrintable(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(DecodeQuotedPrintable)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same text as lines of a note, each shorter than the transport's limit.
+void DecodeQuotedPrintableLines(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0)) << 20;
+  std::vector<std::string> lines;
+  for (const std::string& piece : quotedNote(bytes)) lines.push_back(piece.substr(0, piece.size() - 1));
+  for (auto _ : state) benchmark::DoNotOptimize(QuotedPrintableDecodeLines(lines));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(DecodeQuotedPrintableLines)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
