@@ -69,11 +69,10 @@ void removeScratch() {
 void store(ReceivedIndex& index, const std::string& subject, long number) {
   IncomingMessage message;
   std::string name;
+  const auto line = [&](std::string_view text) { return ReceivedMailAddPiece(message, text, true, true); };
   if (!ReceivedMailBegin(message, ReceivedFileName(subject)) ||
-      !ReceivedMailAddLine(message, "Message-ID: <" + std::to_string(number) + "@bench>") ||
-      !ReceivedMailAddLine(message, "Subject: " + subject) || !ReceivedMailAddLine(message, "") ||
-      !ReceivedMailAddLine(message, "oi") || !ReceivedMailAddLine(message, ".") ||
-      ReceivedMailStore(index, message, name) != ReceivedStore::Stored) {
+      !line("Message-ID: <" + std::to_string(number) + "@bench>") || !line("Subject: " + subject) ||
+      !line("") || !line("oi") || !line(".") || ReceivedMailStore(index, message, name) != ReceivedStore::Stored) {
     std::abort();  // a benchmark that stored nothing would time nothing
   }
 }

@@ -42,13 +42,6 @@ void eachLine(std::string_view bytes, Each each) {
   }
 }
 
-void splitLines(const char* bytes, std::size_t size, MessageLines& lines) {
-  eachLine(std::string_view(bytes, size), [&](std::string_view line) {
-    lines.emplace_back(line);
-    return true;
-  });
-}
-
 // Where the header of bytes ends: the start of its first empty line (the LF that ends the line
 // before it is followed by LF or CR LF, or the bytes begin with one); npos when none is complete
 // yet. The search for an LF starts at from.

@@ -1,5 +1,5 @@
-// A stored message read back: the parts found lie inside the message and the text and audio
-// lines are runs of its lines; the header read from the file's first bytes is the one its
+// A stored message read back: the parts found lie inside the message, the text lines are a run
+// of its lines and the sound lies inside the file; the header read from the file's first bytes is the one its
 // lines give, so a person named in its From line is found; a decoded sound is never larger than
 // its base64 allows.
 
@@ -21,8 +21,9 @@ bool runOf(const MessageLines& lines, const MessageLines& part, int start) {
   return std::equal(part.begin(), part.end(), lines.begin() + start);
 }
 
-void checkParts(const MessageLines& lines) {
-  const MessageParts parts = FindParts(lines);
+void checkParts(const std::string& file, const LoadedMessage& message, std::size_t fileSize) {
+  const MessageLines& lines = message.lines;
+  const MessageParts& parts = message.parts;
   const int count = static_cast<int>(lines.size());
   FuzzCheck(parts.text >= -1 && parts.text <= count, "the text part begins inside the message");
   FuzzCheck(parts.audio >= -1 && parts.audio <= count, "the audio part begins inside the message");
@@ -32,17 +33,13 @@ void checkParts(const MessageLines& lines) {
   for (const std::string& line : text) {
     FuzzCheck(line != parts.delimiter && line != parts.delimiter + "--", "the text part ends at a delimiter");
   }
-  const MessageLines audio = AudioPartLines(lines, parts);
-  FuzzCheck(runOf(lines, audio, parts.audio), "the audio part is a run of the message's lines");
-  std::size_t base64 = 0;
-  for (const std::string& line : audio) {
-    FuzzCheck(!line.starts_with("--"), "the audio part ends at a delimiter");
-    base64 += line.size();
-  }
+  const FileSpan& span = message.sound;
+  FuzzCheck(span.begin <= span.end && span.end <= fileSize, "the sound lies inside the file");
 
   const std::string sound = FuzzScratchFolder() + "/sound.mp3";
-  if (DecodeMessageSound(lines, parts, sound) == SoundWrite::Written) {
-    FuzzCheck(std::filesystem::file_size(sound) <= base64 / 4 * 3 + 2, "a sound is at most 3/4 of its base64");
+  if (DecodeMessageSound(file, span, sound) == SoundWrite::Written) {
+    FuzzCheck(std::filesystem::file_size(sound) <= (span.end - span.begin) / 4 * 3 + 2,
+              "a sound is at most 3/4 of its base64");
   }
 }
 
@@ -67,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input = FuzzText(data, size);
   const std::string file = FuzzScratchFolder() + "/message.REC";
   std::ofstream(file, std::ios::binary).write(input.data(), static_cast<std::streamsize>(input.size()));
-  MessageLines lines;
-  FuzzCheck(LoadMessageLines(file, lines), "a message file is read");
-  checkParts(lines);
-  checkHeader(file, lines, input);
+  LoadedMessage message;
+  FuzzCheck(LoadMessage(file, message), "a message file is read");
+  checkParts(file, message, input.size());
+  checkHeader(file, message.lines, input);
   return 0;
 }

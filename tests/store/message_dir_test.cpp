@@ -134,8 +134,8 @@ TEST_F(MessageDirTest, FilesNamedFromHostileTextLandInTheFolder) {
     IncomingMessage message;
     std::string stored;
     ASSERT_TRUE(ReceivedMailBegin(message, ReceivedFileName("Folimo de " + text)));
-    ASSERT_TRUE(ReceivedMailAddLine(message, "Message-ID: <" + std::to_string(made) + "@x.test>"));
-    ASSERT_TRUE(ReceivedMailAddLine(message, "."));
+    ASSERT_TRUE(ReceivedMailAddPiece(message, "Message-ID: <" + std::to_string(made) + "@x.test>", true, true));
+    ASSERT_TRUE(ReceivedMailAddPiece(message, ".", true, true));
     ReceivedIndex index;
     ASSERT_EQ(ReceivedMailStore(index, message, stored), ReceivedStore::Stored);
     EXPECT_EQ(std::filesystem::path(NativePath(stored)).parent_path(), folder);
