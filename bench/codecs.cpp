@@ -101,4 +101,16 @@ void DecodeQuotedPrintableLines(benchmark::State& state) {
 }
 BENCHMARK(DecodeQuotedPrintableLines)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A hostile note: a line of "=" signs, then as many empty lines; each takes one "=" as its soft
+// break and joins on to the line before it.
+void DecodeQuotedPrintableSoftBreakRun(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0)) << 10;
+  std::vector<std::string> lines(count, "");
+  lines.front() = "x" + std::string(count, '=');
+  lines.push_back("y");
+  for (auto _ : state) benchmark::DoNotOptimize(QuotedPrintableDecodeLines(lines));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(DecodeQuotedPrintableSoftBreakRun)->Arg(64)->Arg(640)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

@@ -91,26 +91,25 @@ std::string QuotedPrintableDecodeLine(std::string_view line) { return decodeWalk
 std::vector<std::string> QuotedPrintableDecodeLines(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
   // The pieces of the line being joined, each soft break already taken off; a soft break is
-  // the last byte of all the pieces so far, which an empty line leaves where it was.
+  // the last byte of all the pieces so far, which an empty line leaves where it was. The pieces
+  // that are not empty are stacked, so the last byte is found at once however the lines run.
   std::vector<std::string_view> pieces;
+  std::vector<std::size_t> full;
   pieces.reserve(lines.size());
-  const auto endsInSoftBreak = [&pieces] {
-    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
-      if (!piece->empty()) return piece->back() == '=';
-    }
-    return false;
-  };
   bool joining = false;
   for (const std::string& line : lines) {
+    if (!line.empty()) full.push_back(pieces.size());
     pieces.emplace_back(line);
-    joining = endsInSoftBreak();
+    joining = !full.empty() && pieces[full.back()].back() == '=';
     if (joining) {
-      auto last = std::find_if(pieces.rbegin(), pieces.rend(), [](std::string_view p) { return !p.empty(); });
-      last->remove_suffix(1);
+      std::string_view& last = pieces[full.back()];
+      last.remove_suffix(1);
+      if (last.empty()) full.pop_back();
       continue;
     }
     out.push_back(decodeWalk(pieces));
     pieces.clear();
+    full.clear();
   }
   if (joining) out.push_back(decodeWalk(pieces));
   return out;

@@ -278,8 +278,11 @@ TEST(QuotedPrintable, LinesOverTheMailLimitGetSoftLineBreaks) {
 }
 
 TEST(QuotedPrintable, DecodeLinesJoinsOnlySoftBreaks) {
-  const std::vector<std::string> lines = {"Primeira linha =E9", "soft=", "ly joined=", "", "=2E", "last="};
-  const std::vector<std::string> expected = {"Primeira linha \xE9", "softly joined", ".", "last"};
+  // Lines that are only a soft break ("="), and empty lines after a soft break, join on to what
+  // came before them.
+  const std::vector<std::string> lines = {"Primeira linha =E9", "soft=", "ly joined=", "", "=2E", "x==", "=", "=", "y",
+                                          "z===", "", "", "w", "last="};
+  const std::vector<std::string> expected = {"Primeira linha \xE9", "softly joined", ".", "x=y", "zw", "last"};
   EXPECT_EQ(QuotedPrintableDecodeLines(lines), expected);
 }
 
