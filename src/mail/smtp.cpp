@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int ReplyWaitBudget = 10;
+// The lines of one reply: an EHLO reply has a few dozen; far more is a server that never ends.
+constexpr int MaxReplyLines = 1000;
 // The message goes out in sends of about this many bytes: few system calls and full TLS records.
 constexpr std::size_t SendBlock = 256 * 1024;
 constexpr std::string_view MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -182,13 +184,15 @@ bool copyBase64(std::string_view soundFile, FileDraft& out) {
 
 
 // A reply of one or more lines ("250-" on every line but the last): its last line, also kept
-// in lastReply; nothing when none came whole (a time-out, a close, a cut wait).
+// in lastReply; nothing when none came whole (a time-out, a close, a cut wait) or when it runs
+// past MaxReplyLines (a server that never ends its reply is a broken one).
 std::optional<std::string> readWholeReply(bool traced) {
   std::string line;
+  int lines = 0;
   do {
     const bool read = readReply(line);
     lastReply = line;
-    if (!read) return std::nullopt;
+    if (!read || ++lines > MaxReplyLines) return std::nullopt;
     if (traced) TraceReply(line);
   } while (line.size() >= 4 && line[3] == '-');
   return line;

@@ -85,6 +85,9 @@ TEST_F(ScriptedSmtpTest, AuthenticationSendsAccountAndPasswordInBase64) {
 }
 
 TEST_F(ScriptedSmtpTest, BrokenRepliesLeaveTheMessagePending) {
+  std::string endlessReply;  // continuation lines far beyond any real reply, then its end
+  for (int line = 0; line < 5000; ++line) endlessReply += "250-more\r\n";
+  endlessReply += "250 ok\r\n";
   const struct {
     const char* name;
     std::string greeting;
@@ -100,7 +103,7 @@ TEST_F(ScriptedSmtpTest, BrokenRepliesLeaveTheMessagePending) {
        {{"HELO", "250 ok\r\n"}, {"MAIL", "250 ok\r\n"}, {"RCPT", "250 ok\r\n"},
         {"DATA", "354 go\r\n"}, {".$", "554 rejected\r\n"}, {"QUIT", "221 bye\r\n", true}},
        "554 rejected"},
-      {"reply line of a gigabyte", "220 hi\r\n", {{.prefix = "HELO", .answer = "250 ", .padding = 1 << 30}}, ""},
+      {"reply that never ends", "220 hi\r\n", {{"HELO", endlessReply}}, "250-more"},
       {"closed before the end of data", "220 hi\r\n",
        {{"HELO", "250 ok\r\n"}, {"MAIL", "250 ok\r\n"}, {"RCPT", "250 ok\r\n"},
         {"DATA", "354 go\r\n"}, {"--", "", true}},
