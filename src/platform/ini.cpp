@@ -112,6 +112,8 @@ bool IniWriteString(std::string_view file, std::string_view section, std::string
   std::vector<std::string> lines = readLines(native, found);
   std::string entry = std::string(key) + "=" + std::string(value);
   Location where = locate(lines, section, key);
+  // A value written again as it stands leaves the file alone: no rewrite, no wait for the disk.
+  if (where.keyLine >= 0 && lines[where.keyLine] == entry) return true;
   if (where.keyLine >= 0) {
     lines[where.keyLine] = entry;
   } else if (where.sectionLine >= 0) {

@@ -15,7 +15,8 @@ std::string IniReadString(std::string_view file, std::string_view section, std::
 // True when the key is present in the section (even with an empty value).
 bool IniHasKey(std::string_view file, std::string_view section, std::string_view key);
 // Sets the key, creating the file, the section or the key as needed; every other line stays as
-// it was. The file is replaced atomically; a new one is its owner's alone, an old one keeps its
-// permissions or loses those of group and others as access says. False when it cannot be written.
+// it was. The file is replaced atomically; a key line that already reads key=value leaves the
+// file untouched. A new file is its owner's alone, an old one keeps its permissions or loses
+// those of group and others as access says. False when it cannot be written.
 bool IniWriteString(std::string_view file, std::string_view section, std::string_view key,
                     std::string_view value, FileAccess access = FileAccess::Kept);

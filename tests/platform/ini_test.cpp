@@ -48,6 +48,17 @@ TEST_F(Ini, WritingChangesOnlyTheLineOfItsKey) {
   EXPECT_EQ(IniReadString("t.ini", "nova", "k"), "N\xC3O");
 }
 
+TEST_F(Ini, WritingTheValueAKeyAlreadyHasLeavesTheFileAlone) {
+  // Line ends of LF alone show a rewrite: it would end every line with CR LF.
+  const std::string before = "[TRADUTOR]\nSAIDADEAUDIO=Sa\xED" "da padr\xE3o\nDEVICE_ID = 0\n";
+  writeFile(home / "t.ini", before);
+  ASSERT_TRUE(IniWriteString("t.ini", "tradutor", "SAIDADEAUDIO", "Sa\xED" "da padr\xE3o"));
+  EXPECT_EQ(readFile(home / "t.ini"), before);
+  // The same value in another spelling of its line is written as the writer spells it.
+  ASSERT_TRUE(IniWriteString("t.ini", "TRADUTOR", "DEVICE_ID", "0"));
+  EXPECT_EQ(readFile(home / "t.ini"), "[TRADUTOR]\r\nSAIDADEAUDIO=Sa\xED" "da padr\xE3o\r\nDEVICE_ID=0\r\n");
+}
+
 TEST_F(Ini, WritingCreatesTheFileAndItsFolder) {
   ASSERT_TRUE(IniWriteString("c:\\cfg\\novo.ini", "S", "K", "V"));
   EXPECT_EQ(readFile(home / "root/cfg/novo.ini"), "[S]\r\nK=V\r\n");
