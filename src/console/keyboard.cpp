@@ -203,6 +203,7 @@ void dispatch(const WindowEvent& event) {
 void noteReady(int descriptor) { readyDescriptor = descriptor; }
 
 WaitEnd waitReady(int descriptor, bool forWriting, std::chrono::steady_clock::time_point deadline, bool keyEnds) {
+  ConsoleOpenRest();
   readyDescriptor = -1;
   EventWatch(descriptor, forWriting ? Watch::Writable : Watch::Readable, noteReady);
   WaitEnd end = WaitEnd::Deadline;
@@ -244,6 +245,7 @@ void ConsoleSetKeyWaitHook(ConsoleKeyWaitHook hook) { keyWaitHook = hook; }
 
 void ConsoleWaitKey() {
   ConsoleOpen();  // the key can only come through the window
+  ConsoleOpenRest();
   if (ConsoleKeyPressed()) return;
   if (keyWaitHook) keyWaitHook();
   reading = true;
@@ -289,10 +291,14 @@ void ConsolePumpMessages() {
   while (EventPoll(event)) dispatch(event);
 }
 
-void ConsoleWaitMessage() { EventWait(); }
+void ConsoleWaitMessage() {
+  ConsoleOpenRest();
+  EventWait();
+}
 
 void ConsoleDelay(unsigned milliseconds) {
   ScreenFlush();  // what was written is on view during the pause
+  ConsoleOpenRest();
   const EventDeadline end = EventClock::now() + std::chrono::milliseconds(milliseconds & 0xFFFF);
   do {
     EventWaitUntil(end);

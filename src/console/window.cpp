@@ -38,6 +38,8 @@ VideoSettings settings;
 ConsoleCellFont fontSpec;
 std::string title;
 bool created = false;
+bool brailleToOpen = false;  // the window is open, the braille display not yet
+int lastBrailleRow = 0;  // the row the display shows (or would show, before it opens)
 bool focused = false;
 bool caretShown = false;
 int caretColumn = 0, caretRow = 0;  // absolute cell under the caret while it is shown
@@ -72,6 +74,7 @@ void drawCells(int row, int left, int right) {
 
 // The whole screen row (absolute) on the braille display, whatever the text window is.
 void brailleRow(int row) {
+  lastBrailleRow = row;
   if (!BrailleIsOn()) return;
   BrailleWrite(std::string_view(reinterpret_cast<const char*>(&characters[cellIndex(0, row)]), ConsoleColumns));
 }
@@ -150,6 +153,8 @@ void closeWindow() {
   BrailleClose();
   ScreenClose();
   created = false;
+  brailleToOpen = false;
+  lastBrailleRow = 0;
   focused = false;
   cursorX = cursorY = 0;
   textWindow = ConsoleRect{0, 0, ConsoleColumns - 1, ConsoleRows - 1};
@@ -157,6 +162,10 @@ void closeWindow() {
 }
 
 }  // namespace
+
+void ConsolePrepare() {
+  if (!created) ScreenStartDisplay();  // a failure is told when the window cannot open
+}
 
 void ConsoleOpen() {
   if (created) return;
@@ -178,7 +187,16 @@ void ConsoleOpen() {
   paintAll();
   ScreenPresent();
   ConsoleSetBrailleKeyboard(settings.brailleKeyboardMode);
-  if (BrailleOpen()) BrailleKeysOn(true);
+  brailleToOpen = true;  // once the first screen is shown: ConsoleOpenRest
+}
+
+void ConsoleOpenRest() {
+  if (!brailleToOpen) return;
+  brailleToOpen = false;
+  ScreenFlush();  // the first screen is on view while the braille daemon answers
+  if (!BrailleOpen()) return;
+  BrailleKeysOn(true);
+  brailleRow(lastBrailleRow);  // what a display open from the start would show now
 }
 
 void ConsoleWriteText(const char* bytes, std::size_t count) {

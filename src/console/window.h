@@ -14,8 +14,17 @@
 constexpr int ConsoleColumns = 80;
 constexpr int ConsoleRows = 25;
 
-// Creates the window (reading the "VIDEO" settings) unless it exists already.
+// Connects to the display and starts loading the fonts' configuration, so that both are under
+// way while the program reads its settings and voice; the first thing a program does, before it
+// starts any thread. Optional: ConsoleOpen does what is not done yet.
+void ConsolePrepare();
+// Creates the window (reading the "VIDEO" settings) unless it exists already. What the first
+// prompt does not need opens at the program's first wait (ConsoleOpenRest).
 void ConsoleOpen();
+// Opens the braille display, once, when the window is open: the message pump's waits call it
+// before they sleep, so the first screen is painted (and its speech started) before the braille
+// daemon is asked. Does nothing before the window or after the first call.
+void ConsoleOpenRest();
 // Writes bytes at the cursor with the control-byte rules (bell, backspace, line feed, carriage
 // return; other control bytes ignored), wrapping and scrolling inside the text window.
 void ConsoleWriteText(const char* bytes, std::size_t count);

@@ -52,8 +52,8 @@ bool videoStarted() {
   // would cost a third of a second at start (a software GL on many desktops) and gain nothing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, TECORA_APP_ID);
-  FontPrepare();  // the font configuration loads while the display connection is made
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  FontPrepare();  // after the display's input method is set up (see ScreenStartDisplay)
   // With no display SDL falls back to a window nobody sees and no key reaches: that is no
   // window, unless it was asked for by name (as the tests do).
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -191,6 +191,8 @@ SDL_Surface* cellImage(std::uint8_t character, ScreenRgb text, ScreenRgb backgro
 }
 
 }  // namespace
+
+bool ScreenStartDisplay() { return videoStarted(); }
 
 ScreenSize ScreenWorkArea() {
   SDL_Rect bounds{0, 0, 0, 0};

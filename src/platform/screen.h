@@ -26,6 +26,11 @@ struct ScreenSize {
   int width, height;
 };
 
+// Connects to the display ahead of the window (ScreenWorkArea and ScreenOpen do it when it is not
+// done), then starts loading the font configuration on a thread of its own. Call it while the
+// program has one thread: the display's input method reads its tables a byte at a time, and each
+// of those reads takes a lock once a second thread has ever run. false when no display answers.
+bool ScreenStartDisplay();
 // The desktop's usable area of the primary display (without panels); starts the video
 // subsystem if needed. 1024 x 768 when the display cannot tell.
 ScreenSize ScreenWorkArea();

@@ -269,6 +269,12 @@ class BrailleDisplay : public FlowTest {
     return -1;
   }
 
+  // The window, and the braille display that its first wait opens.
+  static void openWindow() {
+    ConsoleOpen();
+    ConsoleDelay(1);
+  }
+
   fs::path folder;
   BrailleDaemon daemon;
 };
@@ -278,7 +284,7 @@ void write(std::string_view text) { ConsoleWriteText(text.data(), text.size()); 
 TEST_F(BrailleDisplay, TheCurrentRowAppearsInBrailleAndACursorMoveSendsItsRow) {
   ASSERT_TRUE(daemon.start(folder, 40));
   daemon.useFromProgram();
-  ConsoleOpen();
+  openWindow();
   ASSERT_TRUE(BrailleIsOn()) << daemon.logText();
   EXPECT_EQ(BrailleDescription(), "Virtual 40 Blue");
 
@@ -302,10 +308,24 @@ TEST_F(BrailleDisplay, TheCurrentRowAppearsInBrailleAndACursorMoveSendsItsRow) {
   EXPECT_TRUE(daemon.waitForCells(BrailleCells(ScreenRow(5), 40), shown)) << shown;
 }
 
+// The first screen is painted before the daemon is asked: the display opens at the window's
+// first wait and shows the row written last before it opened (the cursor is on the next one).
+TEST_F(BrailleDisplay, OpensAtTheFirstWaitShowingTheRowWrittenLast) {
+  ASSERT_TRUE(daemon.start(folder, 40));
+  daemon.useFromProgram();
+  ConsoleOpen();
+  ConsoleWriteLn("Folimo Kel");
+  EXPECT_FALSE(BrailleIsOn());
+  ConsoleDelay(1);
+  ASSERT_TRUE(BrailleIsOn()) << daemon.logText();
+  std::string shown;
+  EXPECT_TRUE(daemon.waitForCells(rowCells(1, 40), shown)) << shown;
+}
+
 TEST_F(BrailleDisplay, ALineShorterThanALargeDisplayIsPaddedWithBlankCells) {
   ASSERT_TRUE(daemon.start(folder, 200));
   daemon.useFromProgram();
-  ConsoleOpen();
+  openWindow();
   ASSERT_TRUE(BrailleIsOn()) << daemon.logText();
   EXPECT_EQ(BrailleDescription(), "Virtual 200 Blue");
   write("Casa");
@@ -318,7 +338,7 @@ TEST_F(BrailleDisplay, ALineShorterThanALargeDisplayIsPaddedWithBlankCells) {
 TEST_F(BrailleDisplay, KeysOfTheDisplayArriveAsQueueBytes) {
   ASSERT_TRUE(daemon.start(folder, 40));
   daemon.useFromProgram();
-  ConsoleOpen();
+  openWindow();
   ASSERT_TRUE(BrailleIsOn()) << daemon.logText();
   write("teclas");
   std::string shown;
@@ -355,7 +375,7 @@ TEST_F(BrailleDisplay, KeysOfTheDisplayArriveAsQueueBytes) {
 TEST_F(BrailleDisplay, ADaemonThatGoesAwayLeavesBrailleQuietAndTheWindowWorking) {
   ASSERT_TRUE(daemon.start(folder, 40));
   daemon.useFromProgram();
-  ConsoleOpen();
+  openWindow();
   ASSERT_TRUE(BrailleIsOn()) << daemon.logText();
   daemon.stop();
   const auto start = Clock::now();
@@ -373,7 +393,7 @@ class BrailleUnavailable : public BrailleDisplay {
  protected:
   void expectOffQuickly() {
     const auto start = Clock::now();
-    ConsoleOpen();
+    openWindow();
     EXPECT_FALSE(BrailleIsOn());
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(BrailleDisplayOpenTimeoutMs + 500));
     write("sem braille");
