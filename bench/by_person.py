@@ -61,7 +61,7 @@ def main():
         print("by_person: %d messages made in %.1f s" % (count, time.monotonic() - began), file=sys.stderr)
         ours_env = dict(os.environ, BY_PERSON_ROOT=root, BY_PERSON_NAME=PERSON.decode("latin-1"))
         grep = ["grep", "-r", "-l", "-m1", "-i", "-E", b"^(From|To):.*" + PERSON, folder.encode()]
-        print("PEER by_person %s" % " ".join(a.decode("latin-1") if isinstance(a, bytes) else a for a in grep))
+        print("PEER by_person LC_ALL=C grep -r -l -m1 -i -E $'^(From|To):.*jo\\xe3o' %s" % folder)
 
         def ours():
             out = subprocess.run([ours_program, "--benchmark_format=json"], env=environ_bytes(ours_env),

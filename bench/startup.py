@@ -126,6 +126,8 @@ def main():
             ini.write(b"[SINTETIZADOR]\r\nPAUSAPONTO3=0\r\nPAUSAVIRG3=0\r\nPAUSADOISPONTOS3=0\r\n")
         width, height = window_size(env, program)
         print("startup: window %sx%s" % (width, height), file=sys.stderr)
+        print("PEER startup %s %s %s  (SDL_Init(SDL_INIT_VIDEO), one window, one fill, one showing)"
+              % (bare, width, height))
         launcher = Launcher(build, work, env)
         benchpairs.run_pairs("startup", lambda: launcher.run([program], keep_memory=True),
                              lambda: launcher.run([bare, width, height]), pairs)
