@@ -10,3 +10,5 @@ struct LocalDateTime {
 };
 
 LocalDateTime LocalNow();
+// Days from 1 January 1970 to the date (proleptic Gregorian calendar; negative before 1970).
+std::int64_t DaysSince1970(int year, int month, int day);

@@ -1,8 +1,10 @@
 #include "shell/browse.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "audio/wave.h"
 #include "console/keyboard.h"
@@ -10,12 +12,14 @@
 #include "platform/scoped_switch.h"
 #include "platform/text.h"
 #include "shell/catalogue.h"
+#include "shell/item_reading.h"
 #include "shell/message_actions.h"
 #include "shell/read_message.h"
 #include "shell/settings.h"
 #include "speech/speech.h"
 #include "store/message_dir.h"
 #include "store/message_file.h"
+#include "store/message_name.h"
 #include "widgets/line_editor.h"
 #include "widgets/list.h"
 #include "widgets/popup.h"
@@ -40,6 +44,10 @@ constexpr int PopupWidth = 50;
 constexpr int CommandPopupColumn = 50, CommandPopupRow = 8, CommandPopupWidth = 30;
 constexpr int PopupBackground = 4;
 constexpr int ListBottom = 19, RuleRow = 20, ActionRow = 21;
+constexpr std::uint8_t SortKey = 'O';
+
+// While skimming, lists are by name once the sort key asked for it (for the rest of the run).
+bool byName = false;
 
 std::uint8_t upperKey(std::uint8_t key) {
   return key >= 'a' && key <= 'z' ? static_cast<std::uint8_t>(key - 'a' + 'A') : key;
@@ -61,16 +69,17 @@ void showBrowseOptions() {
   for (const char* key : BrowseOptionKeys) SayMessage(key, key == BrowseOptionKeys[5] ? 2 : 1);
 }
 
-enum class ListEnd { Stay, Leave };
+enum class ListEnd { Stay, Leave, Reordered };
 
 // Acts on the key that chose the file; answers whether browsing goes on. position steps back
 // after a deletion so that the list stays on an item.
-ListEnd act(std::uint8_t key, std::uint8_t extended, const std::string& file, int& position) {
+ListEnd act(std::uint8_t key, std::uint8_t extended, const std::string& file, int& position, bool skims) {
   if (key == 0) {
     if (extended == ExtendedF1) {
       for (const char* item : CommandKeys) {
         if (item != CommandKeys[5]) SayMessage(item, 1);
       }
+      if (skims) SayMessage("FLORDENA", 1);
       return ListEnd::Stay;
     }
     if (extended == ExtendedF7) {
@@ -81,6 +90,12 @@ ListEnd act(std::uint8_t key, std::uint8_t extended, const std::string& file, in
     } else {
       return ListEnd::Stay;
     }
+  }
+  if (skims && upperKey(key) == SortKey) {
+    byName = !byName;
+    SayMessage(byName ? "FLORDNOM" : "FLORDDAT", -1);
+    position = 1;
+    return ListEnd::Reordered;
   }
   switch (upperKey(key)) {
     case KeyEnter:
@@ -176,10 +191,12 @@ void BrowseList(std::string_view kind, std::string_view personFilter) {
   const int left = ConsoleWhereX();
   const int top = ConsoleWhereY();
   int position = 1;
+  bool quiet = false;  // after a reordering: the list again at once, no prompt
   for (bool first = true;; first = false) {
+    const bool skims = ItemReadingSkims(SpeechPunctuationLevel());
     ShowHeader(false);
     ConsoleSetBackColor(5);
-    {
+    if (!quiet) {
       // A recorded prompt plays while the folder is read: by person at 100 000 messages the
       // reading takes less than "Folheando..." lasts, so it adds no silence of its own. (A
       // prompt spoken by the voice keeps its own pace.)
@@ -192,14 +209,27 @@ void BrowseList(std::string_view kind, std::string_view personFilter) {
     ConsoleWrite(std::string(ConsoleColumns, '-'));
     ConsoleGotoXY(left, top);
 
-    ListOpen(left, top, ConsoleColumns, ListBottom);
-    for (const std::string& name : MessageFileNames(kind)) {
-      if (personFilter.empty() || MatchesPerson(name, personFilter)) ListAdd(name);
+    std::vector<std::string> names = MessageFileNames(kind);
+    if (!personFilter.empty()) {
+      std::erase_if(names, [&](const std::string& name) { return !MatchesPerson(name, personFilter); });
     }
+    if (skims && byName) {
+      MessageNamesByName(names);
+    } else if (skims) {
+      MessageNamesNewestFirst(names);
+    }
+    ListOpen(left, top, ConsoleColumns, ListBottom);
+    for (const std::string& name : names) ListAdd(name);
+    const std::size_t count = names.size();
+    std::vector<std::string>().swap(names);
     while (WaveBusy()) ConsoleWaitMessage();  // the list takes keys once the prompt has ended
+    if (skims) {
+      ListSetItemSpeaker(ItemReadingSpeak);
+      if (first || count == 0) ItemReadingSayCount(count);
+    }
     std::uint8_t key = 0;
     std::uint8_t extended = 0;
-    const bool chosen = ListRun(position, position, key, extended, false);
+    const bool chosen = ListRun(position, position, key, extended, skims && count > 0);
     std::string file;
     bool marked = false;
     ListItem(position, file, marked);
@@ -209,7 +239,9 @@ void BrowseList(std::string_view kind, std::string_view personFilter) {
     ClearBelowCursor();
     if (SpeechBusy()) SpeechStop();
     if (!chosen) return;
-    if (act(key, extended, file, position) == ListEnd::Leave) return;
-    PlaySoundKeyIfPresent("FLCNTFOL");
+    const ListEnd end = act(key, extended, file, position, skims);
+    if (end == ListEnd::Leave) return;
+    quiet = end == ListEnd::Reordered;
+    if (!quiet) PlaySoundKeyIfPresent("FLCNTFOL");
   }
 }

@@ -23,6 +23,7 @@ std::vector<std::size_t> ends;
 std::vector<bool> marks;
 int current = 0;       // 0-based; -1 before the first item, count after the last
 int firstVisible = 0;  // 0-based
+ListItemSpeaker itemSpeaker = nullptr;
 
 int count() { return static_cast<int>(ends.size()); }
 int visibleRows() { return bottom - top + 1; }
@@ -60,12 +61,15 @@ void draw(int textColour, bool speak) {
   const int row = std::clamp(top + current - firstVisible, top, bottom);
   ConsoleGotoXY(left, row);
   if (!speak) return;
-  // An item is said as it is written.
   const std::string_view spoken = isItem(current) ? textOf(current) : std::string_view();
   if (isItem(current) && marks[static_cast<std::size_t>(current)]) SpeechBeep();
   MagnifierShow(spoken, 1);
   ConsoleGotoXY(left, row);
-  SpeakText(spoken);
+  if (itemSpeaker != nullptr && isItem(current)) {
+    itemSpeaker(spoken);
+  } else {
+    SpeakText(spoken);  // said as it is written
+  }
 }
 
 void setMarks(int from, int to, bool marked) {
@@ -146,7 +150,10 @@ void ListOpen(int listLeft, int listTop, int listRight, int listBottom) {
   release();
   current = 0;
   firstVisible = 0;
+  itemSpeaker = nullptr;
 }
+
+void ListSetItemSpeaker(ListItemSpeaker speaker) { itemSpeaker = speaker; }
 
 void ListAdd(std::string_view text) {
   texts.append(text);
@@ -191,7 +198,9 @@ bool ListRun(int start, int& position, std::uint8_t& key, std::uint8_t& extended
       break;
     }
     if (current == before) continue;
-    if (current < 0) {
+    if (current < 0 && itemSpeaker != nullptr && count() > 0) {
+      current = 0;  // the first item, drawn and said again
+    } else if (current < 0) {
       current = -1;
       SpeechBeep();
     } else if (current >= count()) {
