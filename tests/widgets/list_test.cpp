@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <string_view>
 
 #include "console/window.h"
+#include "speech/speech.h"
 #include "harness.h"
 
 namespace widgets_test {
@@ -93,6 +96,33 @@ TEST_F(ListTest, MovesClampWithABeepAndReportWhereTheyEnded) {
   ListItem(99, text, marked);
   EXPECT_EQ(text, "");
   EXPECT_FALSE(marked);
+  ListClose();
+}
+
+void shortReading(std::string_view text) { SpeakText("short " + std::string(text)); }
+
+// With an item speaker the items are said by it, Up on the first stays there and says it again,
+// and Enter then chooses it; the next ListOpen forgets the speaker.
+TEST_F(ListTest, AnItemSpeakerSaysTheItemsAndUpStaysOnTheFirst) {
+  openFive();
+  ListSetItemSpeaker(shortReading);
+  Press({Ext(Down), Ext(Up), Ext(Up), Ext(PageUp), Ch(13)});
+  int position = 0;
+  std::uint8_t key = 0, extended = 0;
+  EXPECT_TRUE(ListRun(1, position, key, extended, true));
+  EXPECT_EQ(position, 1);
+  EXPECT_EQ(key, 13);
+  EXPECT_EQ(Said(), (std::vector<std::string>{"text:short ana", "text:short bia", "text:short ana", "text:short ana",
+                                              "text:short ana"}));
+  EXPECT_EQ(Row(3).substr(4, 4), "ana ");  // the screen shows the item itself
+  ListClose();
+
+  openFive();
+  ClearSaid();
+  Press({Ext(Up), Ch(13)});
+  EXPECT_FALSE(ListRun(1, position, key, extended, true));
+  EXPECT_EQ(position, 0);
+  EXPECT_EQ(Said(), (std::vector<std::string>{"text:ana", "beep", "text:"}));
   ListClose();
 }
 
