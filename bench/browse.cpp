@@ -1,7 +1,8 @@
 // The browse flow's hot paths over message directories of 10 000 and 100 000 received messages:
 // opening the list (F, T), moving in it, listing by person (every file's header read) in
 // interleaved pairs with `grep -r -l -m1` over the same files, and making a 4 MB voice
-// message's sound ready for the media player. SDL's dummy video driver and the instant sound device; a throw-away home, so
+// message's sound ready for the media player; at the reading level "alguma", opening a list to the
+// first sample of its first item's speech, and the short reading of one item's name. SDL's dummy video driver and the instant sound device; a throw-away home, so
 // that no real settings or messages are touched, removed when the program ends.
 //
 // Open and by person are timed from the call to the list's first wait for a key: the pause the
@@ -28,6 +29,7 @@
 #include "platform/audio_out.h"
 #include "platform/text.h"
 #include "shell/browse.h"
+#include "shell/item_reading.h"
 #include "shell/message_sound.h"
 #include "shell/settings.h"
 #include "speech/speech.h"
@@ -182,6 +184,56 @@ void MoveInList(benchmark::State& state) {
   state.counters["worst_ms"] = soundDelays.back();
 }
 BENCHMARK(MoveInList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// At "alguma": from the call to the first sample of the first item's speech (after the count),
+// the folder read, ordered newest first and its first item's reading made. The first item's
+// reading is told by the speech trace; the next block the device starts is its first sample.
+std::atomic<std::int64_t> itemSpokenAt = 0, itemSound = 0;
+void OpenSkimmedListToFirstItemSound(benchmark::State& state) {
+  useFolder(static_cast<int>(state.range(0)));
+  SpeechSetPunctuationLevel(PunctuationLevel::Some);
+  std::atomic<bool> watching = true;
+  std::thread watcher([&] {
+    while (watching) {
+      const std::int64_t started = AudioOutLastBlockStart();
+      if (itemSpokenAt != 0 && started > itemSpokenAt && itemSound == 0) itemSound = started;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  SpeechTraceStart();
+  SpeechTraceWatch([](std::string_view entry) {
+    if (itemSpokenAt == 0 && entry.starts_with("text ") && entry.find(", ") != std::string_view::npos)
+      itemSpokenAt = nowNanos();
+  });
+  ConsoleSetKeyWaitHook(nextKey);
+  std::vector<double> delays;
+  for (auto _ : state) {
+    itemSpokenAt = 0;
+    itemSound = 0;
+    const std::int64_t start = nowNanos();
+    timeOpening({});
+    while (itemSound == 0 && nowNanos() - start < 5'000'000'000) std::this_thread::yield();
+    delays.push_back(static_cast<double>(itemSound - start) / 1e6);
+    state.SetIterationTime(delays.back() / 1e3);
+  }
+  ConsoleSetKeyWaitHook(nullptr);
+  SpeechTraceWatch(nullptr);
+  SpeechTraceStop();
+  watching = false;
+  watcher.join();
+  SpeechSetPunctuationLevel(PunctuationLevel::All);
+  state.counters["median_ms"] = median(delays);
+}
+BENCHMARK(OpenSkimmedListToFirstItemSound)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The short reading's text of one item (its name read, its date put in words).
+void ItemReadingOfOneName(benchmark::State& state) {
+  const std::string names[] = {"Maria Silva em 05-12-2026 - 10.32.REC", "Jo\xE3o em 04-12-2026 - 23.58.CPR.ENV",
+                               "Ana em 28-09-2025 - 08.00 (2).LID", "notas de 2026.txt"};
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(ItemReadingText(names[i++ % 4], PunctuationLevel::Some, {2026, 12, 5}));
+}
+BENCHMARK(ItemReadingOfOneName);
 
 // How many files of the current folder the list by person holds.
 double personMatches() {
