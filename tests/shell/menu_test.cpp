@@ -11,6 +11,7 @@
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
+#include "mail/channel.h"
 #include "mail/trace.h"
 #include "platform/clipboard.h"
 #include "platform/paths.h"
@@ -355,6 +356,7 @@ TEST_F(FirstRunFlow, ANewUserHearsPunctuationAsPausesOthersKeepTheirReading) {
   EXPECT_EQ(SuiteIniRead("TRADUTOR", "PONTUACAO"), "ALGUMA");
   EXPECT_EQ(SpeechPunctuationLevel(), PunctuationLevel::Some);
   SpeechDone();
+  NetCleanup();  // the second start takes the sockets service again
 
   WriteSetting("TRADUTOR", "PONTUACAO", "");  // a settings file without the level
   ProgramStart();
