@@ -13,3 +13,7 @@ void TraceCommand(std::string_view command) {
 void TraceReply(std::string_view reply) {
   if (DebugTrace) ConsoleWriteLn("<<<" + std::string(reply));
 }
+
+void TraceNote(std::string_view note) {
+  if (DebugTrace) ConsoleWriteLn("---" + std::string(note));
+}

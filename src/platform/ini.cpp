@@ -79,6 +79,14 @@ Location locate(const std::vector<std::string>& lines, std::string_view section,
   return where;
 }
 
+// One pair of enclosing quotes, double or single, is not part of the value.
+std::string_view unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
 }  // namespace
 
 std::string IniReadString(std::string_view file, std::string_view section, std::string_view key,
@@ -90,11 +98,7 @@ std::string IniReadString(std::string_view file, std::string_view section, std::
   if (where.keyLine >= 0) {
     std::string_view entryKey, entryValue;
     keyLine(lines[where.keyLine], entryKey, entryValue);
-    if (entryValue.size() >= 2 && (entryValue.front() == '"' || entryValue.front() == '\'') &&
-        entryValue.back() == entryValue.front()) {
-      entryValue = entryValue.substr(1, entryValue.size() - 2);
-    }
-    value = entryValue;
+    value = unquoted(entryValue);
   }
   if (value.size() > maxLength) value.resize(maxLength);
   return value;
@@ -126,4 +130,18 @@ bool IniWriteString(std::string_view file, std::string_view section, std::string
   for (const std::string& line : lines) content += line + "\r\n";
   CreateNativeDirectories(native.substr(0, native.find_last_of('/')));
   return FileReplaceContents(native, content, access);
+}
+
+std::vector<IniSection> IniReadSections(std::string_view file) {
+  bool found = false;
+  std::vector<IniSection> sections;
+  for (const std::string& line : readLines(NativeReadPath(file), found)) {
+    std::string_view name, key, value;
+    if (sectionHeader(line, name)) {
+      sections.push_back(IniSection{std::string(name), {}});
+    } else if (!sections.empty() && keyLine(line, key, value)) {
+      sections.back().entries.emplace_back(std::string(key), std::string(unquoted(value)));
+    }
+  }
+  return sections;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -20,3 +22,12 @@ bool IniHasKey(std::string_view file, std::string_view section, std::string_view
 // those of group and others as access says. False when it cannot be written.
 bool IniWriteString(std::string_view file, std::string_view section, std::string_view key,
                     std::string_view value, FileAccess access = FileAccess::Kept);
+
+// Every section of the file in file order, each with its entries in order (keys trimmed, values
+// as IniReadString gives them, uncut); empty when the file is missing. For data files read
+// whole, such as a table with one section per entry.
+struct IniSection {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> entries;
+};
+std::vector<IniSection> IniReadSections(std::string_view file);

@@ -25,6 +25,23 @@ TEST_F(Ini, ReadsSectionsAndKeysIgnoringCase) {
   EXPECT_EQ(IniReadString("missing.ini", "A", "B", "x"), "x");
 }
 
+// A data file read whole: sections in file order, duplicates kept, entries in order, comments
+// and lines without "=" left out, lines before the first section belonging to none.
+TEST_F(Ini, ReadingEverySectionKeepsTheOrderOfTheFile) {
+  writeFile(home / "t.ini",
+            "solta=1\r\n[B]\r\n; nota\r\nx = 1 \r\nsem igual\r\ny='dois'\r\n[A]\r\n[b]\r\nx=" +
+                std::string(300, 'v') + "\n");
+  const std::vector<IniSection> sections = IniReadSections("t.ini");
+  ASSERT_EQ(sections.size(), 3u);
+  EXPECT_EQ(sections[0].name, "B");
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(sections[0].entries, (Entries{{"x", "1"}, {"y", "dois"}}));
+  EXPECT_EQ(sections[1].name, "A");
+  EXPECT_TRUE(sections[1].entries.empty());
+  EXPECT_EQ(sections[2].entries, (Entries{{"x", std::string(300, 'v')}}));
+  EXPECT_TRUE(IniReadSections("missing.ini").empty());
+}
+
 TEST_F(Ini, LongValuesAreCut) {
   writeFile(home / "t.ini", "[A]\r\nB=" + std::string(300, 'x') + "\r\n");
   EXPECT_EQ(IniReadString("t.ini", "A", "B").size(), 254u);
