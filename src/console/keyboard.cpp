@@ -396,6 +396,7 @@ void ConsoleSetWaveDoneHandler(WaveDoneHandler handler) { waveDoneHandler = hand
 void ConsolePostWaveDone(std::intptr_t block) { EventPostWaveDone(block); }
 void ConsoleSetMouseHandler(MouseHandler handler) { mouseHandler = handler; }
 void ConsoleSetFocusHandler(FocusHandler handler) { focusHandler = handler; }
+FocusHandler ConsoleGetFocusHandler() { return focusHandler; }
 
 void ConsoleSetReviewHandler(ReviewHandler handler) { reviewHandler = handler; }
 

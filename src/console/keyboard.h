@@ -101,6 +101,7 @@ std::uint8_t ConsoleExtendedCode(int key);
 // button is down as the window gains the focus.
 using FocusHandler = void (*)(bool gained, bool buttonHeld);
 void ConsoleSetFocusHandler(FocusHandler handler);  // nullptr switches it off
+FocusHandler ConsoleGetFocusHandler();  // the one set, so that a flow can put it back
 // The screen review (Ctrl+Alt+F9) inside ConsoleReadLine, as inside the fields, lists and every
 // spoken key read: the slot runs in place of the key and the reading goes on.
 using ReviewHandler = void (*)();

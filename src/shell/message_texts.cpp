@@ -67,6 +67,23 @@ constexpr std::array Catalogue{
     Entry{"FLCF_M", u8"M - Medir o volume do áudio de gravação"},
     // Not in the original catalogue: how much punctuation the voice names.
     Entry{"FLCF_P", u8"P - nível de pontuação"},
+    // Not in the original catalogue: the sign-in by address, its questions, what it says will
+    // happen, and how many characters of a pasted password arrived.
+    Entry{"FLCF_E", u8"E - entrar na conta pelo endereço"},
+    Entry{"FLENTEND", u8"Qual é o seu endereço de e-mail? "},
+    Entry{"FLENDINV", u8"Esse endereço não serve: ele precisa de um nome, uma @ e um domínio."},
+    Entry{"FLSEMPRV", u8"Não encontrei esse provedor; vamos configurar à mão."},
+    Entry{"FLPRVENC", u8"Encontrei o provedor "},
+    Entry{"FLVAIPRE", u8"Vou preencher os servidores dele e pedir a sua senha."},
+    Entry{"FLVAIAPP", u8"Ele pede uma senha de app: vou abrir a página onde você a cria."},
+    Entry{"FLSEMPOP", u8"Ele não tem POP3: o envio vai funcionar, o recebimento não."},
+    Entry{"FLOAUIND", u8"A entrada com OAuth deste provedor não está disponível nesta versão."},
+    Entry{"FLOAUSEM", u8"Use uma conta de outro provedor, ou a opção C se a sua aceitar senha."},
+    Entry{"FLABRPAG", u8"Tecle Enter para abrir a página, ou Esc para desistir. "},
+    Entry{"FLCOLSEN", u8"Cole a senha de app e tecle Enter: "},
+    Entry{"FLVOLTOU", u8"Falta colar a senha de app e teclar Enter; Esc desiste."},
+    Entry{"FLCHEGOU", u8" caracteres chegaram."},
+    Entry{"FLCHEGO1", u8" caractere chegou."},
     Entry{"FLNIVPON", u8"Nível de pontuação: "},
     Entry{"FLPONNEN", u8"nenhuma"},
     Entry{"FLPONALG", u8"alguma"},

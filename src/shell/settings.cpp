@@ -8,6 +8,8 @@
 #include "mail/base64.h"
 #include "platform/secret.h"
 #include "shell/catalogue.h"
+#include "shell/hidden_line.h"
+#include "shell/sign_in.h"
 #include "shell/volume_test.h"
 #include "speech/speech.h"
 #include "store/message_dir.h"
@@ -26,7 +28,7 @@ constexpr std::string_view No = "N\xC3O";  // "NÃO" in Windows-1252
 constexpr int TextFieldLength = 40;
 constexpr int FolderFieldLength = 80;
 // The keys of the configuration menu, one per popup item.
-constexpr std::string_view MenuKeys = "CMP\x1B";
+constexpr std::string_view MenuKeys = "CMPE\x1B";
 
 Account account;
 
@@ -76,38 +78,13 @@ std::uint8_t chooseFromPopup() {
   MenuAddMessage("FLCF_C");
   MenuAddMessage("FLCF_M");
   MenuAddMessage("FLCF_P");
+  MenuAddMessage("FLCF_E");
   MenuAddMessage("FLOP_ESC");
   int chosen = PopupRun();
   if (chosen < 1) return KeyByteEscape;
   std::uint8_t key = static_cast<std::uint8_t>(MenuKeys[chosen - 1]);
   if (key != KeyByteEscape) ConsoleWrite(std::string(1, static_cast<char>(key)));
   return key;
-}
-
-// The password is typed in the text colour on the same background, so it cannot be seen, and
-// its cells are blanked afterwards, so that screen review and braille cannot show it either.
-// Each key typed into the password is heard as a click, never as its letter.
-void clickForKey() {
-  SpeechStopTwice();
-  SpeechClick();
-}
-
-std::string readHiddenLine() {
-  const std::uint8_t attribute = ConsoleTextAttr();
-  const int column = ConsoleWhereX(), row = ConsoleWhereY();
-  ConsoleSetBackColor(attribute & 0x0F);
-  std::string line;
-  ConsoleReadLine(line, static_cast<int>(MaxTextLength) + 1, clickForKey);
-  ConsoleSetTextAttr(attribute);
-  const int endRow = ConsoleWhereY();
-  for (int blank = row; blank < endRow; ++blank) {
-    ConsoleGotoXY(blank == row ? column : 1, blank);
-    ConsoleClearToEol();
-  }
-  ConsoleGotoXY(1, endRow);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  if (line.size() > MaxTextLength) line.resize(MaxTextLength);
-  return line;
 }
 
 }  // namespace
@@ -182,6 +159,7 @@ void ConfigMenu() {
       SayMessage("FLCF_C", 1);
       SayMessage("FLCF_M", 1);
       SayMessage("FLCF_P", 1);
+      SayMessage("FLCF_E", 1);
       listed = true;
     } else if (key == 0 && (extended == ExtendedF9 || extended == ExtendedUp || extended == ExtendedDown)) {
       key = chooseFromPopup();
@@ -193,6 +171,10 @@ void ConfigMenu() {
     if (key == KeyByteEscape) return;
     if (key == 'C') {
       ConfigureAccount();
+      return;
+    }
+    if (key == 'E') {
+      SignIn();
       return;
     }
     if (key == 'M') {
@@ -225,7 +207,7 @@ void ChoosePunctuationLevel() {
   SayMessage(names[chosen - 1], 1);
 }
 
-void ConfigureAccount() {
+void ConfigureAccount(std::string_view address) {
   ConsoleWriteLn();
   SayMessage("FLPGCART", 0);
   std::uint8_t answer = MenuChooseKey("SN");
@@ -235,6 +217,10 @@ void ConfigureAccount() {
     return;
   }
   LoadSettings(answer == 'S' ? "LUPINETA" : OwnSection);
+  if (!address.empty()) {
+    account.userAddress = address;
+    if (account.login.empty()) account.login = address;
+  }
 
   const auto text = [](std::string_view key, std::string& field, int length) {
     FormAddText(key, MessageText(key), field, length);
@@ -255,7 +241,7 @@ void ConfigureAccount() {
   FormRun();
 
   SayMessage("FLINFSEN", 0);
-  account.password = readHiddenLine();
+  account.password = HiddenLineRead();
   SaveSettings();
   NameUnknownUser();
 }

@@ -20,6 +20,8 @@ void SaveSettings();  // also makes a message directory that does not exist yet
 // a folder that cannot be made is left for the flows to report.
 void CreateMissingMessageDirectory();
 void ConfigMenu();
-void ConfigureAccount();
+// The account form; an address given (by the sign-in, for a provider it does not know) is put
+// in the form's e-mail field, and in its login field when that is empty.
+void ConfigureAccount(std::string_view address = {});
 // Offers the four punctuation levels of the voice, the current one said first.
 void ChoosePunctuationLevel();

@@ -54,7 +54,7 @@ TEST(MessageKeys, EveryKeyHasTheCatalogueShapeAndItsOwnText) {
     EXPECT_FALSE(text.starts_with("--> ")) << key;
     for (unsigned char c : text) EXPECT_GE(c, 32) << key;
   }
-  EXPECT_EQ(keys.size(), 126u);
+  EXPECT_EQ(keys.size(), 141u);
 }
 
 }  // namespace
