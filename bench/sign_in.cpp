@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "audio/wave.h"
+#include "bench_home.h"
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
 #include "mail/presets.h"
@@ -27,25 +28,6 @@
 #include "speech/speech.h"
 
 namespace {
-
-void scratchHome() {
-  static bool made = false;
-  if (made) return;
-  made = true;
-  std::filesystem::path home = std::filesystem::temp_directory_path() / ("bench-sign-in-" + std::to_string(::getpid()));
-  for (const char* sub : {"root", "config", "sys"}) std::filesystem::create_directories(home / sub);
-  setenv("TECORA_ROOT", (home / "root").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("TECORA_SYSDIR", (home / "sys").c_str(), 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  SuiteIniWrite("TRADUTOR", "DIRLETRAS", "c:\\kalimu\\som\\letras");
-}
-
-std::int64_t nowNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::atomic<std::int64_t> enterAt{0};      // when the Enter ending the address was queued
 std::atomic<std::int64_t> firstSample{0};  // the first block start seen after it
@@ -56,7 +38,7 @@ bool cut = false;
 // question, is left with Esc (the speech is cut as soon as it was heard).
 void giveNextKey() {
   if (keyWaits++ == 0) {
-    enterAt = nowNanos();
+    enterAt = BenchNowNanos();
     ConsoleQueueKey(13);
   } else {
     ConsoleQueueKey(27);
@@ -79,7 +61,7 @@ void cutWhenHeard(std::string_view) {
 }
 
 void EnterToSpeech(benchmark::State& state) {
-  scratchHome();
+  BenchScratchHome("sign-in");
   AudioOutUseInstant(false);
   SpeechInit(3, "");
   SpeechSetEchoTyped(false);
@@ -114,7 +96,7 @@ void EnterToSpeech(benchmark::State& state) {
 BENCHMARK(EnterToSpeech)->Name("enter-to-speech/preset")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void LoadAndFind(benchmark::State& state) {
-  scratchHome();
+  BenchScratchHome("sign-in");
   for (auto _ : state) {
     const PresetTable table = PresetsLoad();
     benchmark::DoNotOptimize(PresetFind(table, "gmail.com"));

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "audio/wave.h"
+#include "bench_home.h"
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
@@ -40,32 +41,12 @@
 
 namespace {
 
-void scratchHome() {
-  static bool made = false;
-  if (made) return;
-  made = true;
-  std::filesystem::path home = std::filesystem::temp_directory_path() / ("bench-speech-" + std::to_string(::getpid()));
-  for (const char* sub : {"root", "config", "sys"}) std::filesystem::create_directories(home / sub);
-  setenv("TECORA_ROOT", (home / "root").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("TECORA_SYSDIR", (home / "sys").c_str(), 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  SuiteIniWrite("TRADUTOR", "DIRLETRAS", "c:\\kalimu\\som\\letras");
-}
-
-std::int64_t nowNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 void KeyToSound(benchmark::State& state) {
-  scratchHome();
+  BenchScratchHome("speech");
   AudioOutUseInstant(false);
   SpeechInit(3, "");
   for (auto _ : state) {
-    std::int64_t pressed = nowNanos();
+    std::int64_t pressed = BenchNowNanos();
     ConsoleQueueKey('a');
     std::uint8_t character, extended;
     ReadKeySpoken(character, extended);
@@ -82,7 +63,7 @@ void KeyToSound(benchmark::State& state) {
 BENCHMARK(KeyToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void NumberWords(benchmark::State& state) {
-  scratchHome();
+  BenchScratchHome("speech");
   AudioOutUseInstant(true);
   SpeechInit(3, "");
   AudioOutRecordStart();
@@ -104,7 +85,7 @@ void NumberWords(benchmark::State& state) {
 BENCHMARK(NumberWords)->Unit(benchmark::kMicrosecond);
 
 void StartFrontEnd(benchmark::State& state) {
-  scratchHome();
+  BenchScratchHome("speech");
   AudioOutUseInstant(true);
   for (auto _ : state) {
     SpeechInit(3, "");
@@ -126,12 +107,12 @@ void engineSettings(bool on) {
 }
 
 void SpeechInitWithEngine(benchmark::State& state) {
-  scratchHome();
+  BenchScratchHome("speech");
   engineSettings(true);
   for (auto _ : state) {
-    std::int64_t begun = nowNanos();
+    std::int64_t begun = BenchNowNanos();
     SpeechInit(3, "");
-    state.SetIterationTime(static_cast<double>(nowNanos() - begun) / 1e9);
+    state.SetIterationTime(static_cast<double>(BenchNowNanos() - begun) / 1e9);
     if (!SpeechEngineStarted()) state.SkipWithError("espeak-ng did not start");
     SpeechDone();
   }
@@ -141,11 +122,11 @@ BENCHMARK(SpeechInitWithEngine)->Name("engine/start/first")->Iterations(1)->UseM
 BENCHMARK(SpeechInitWithEngine)->Name("engine/start/again")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void SpeakToSample(benchmark::State& state) {
-  scratchHome();
+  BenchScratchHome("speech");
   SampleStreamUseInstant(state.range(0) == 0);
   if (!EngineStart(1, 0, 0, 5, "")) state.SkipWithError("espeak-ng did not start");
   for (auto _ : state) {
-    std::int64_t begun = nowNanos();
+    std::int64_t begun = BenchNowNanos();
     EngineSpeak(prompt);
     std::int64_t first = 0;
     while ((first = SampleStreamFirstSampleAt()) < begun) std::this_thread::yield();
@@ -158,7 +139,7 @@ BENCHMARK(SpeakToSample)->Name("engine/speak-to-sample/instant")->Arg(0)->UseMan
 BENCHMARK(SpeakToSample)->Name("engine/speak-to-sample/device")->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void StopToSilence(benchmark::State& state) {
-  scratchHome();
+  BenchScratchHome("speech");
   SampleStreamUseInstant(false);
   if (!EngineStart(1, 0, 0, 5, "")) state.SkipWithError("espeak-ng did not start");
   SampleStreamRecordStart();
@@ -168,7 +149,7 @@ void StopToSilence(benchmark::State& state) {
     EngineSpeak(prompt);
     while (SampleStreamPlayedCount() < before + 2048) std::this_thread::yield();
     state.ResumeTiming();
-    std::int64_t stopped = nowNanos();
+    std::int64_t stopped = BenchNowNanos();
     EngineStop();
     std::int64_t silent = 0;
     while ((silent = SampleStreamSilentAfterPurgeAt()) < stopped) std::this_thread::yield();
@@ -198,8 +179,8 @@ Typist typist;
 void nextKey() {
   if (typist.pressed != 0) {
     // The echo's first block may still be on its way to the device.
-    const std::int64_t limit = nowNanos() + 1'000'000'000;
-    while (AudioOutLastBlockStart() < typist.pressed && nowNanos() < limit) {
+    const std::int64_t limit = BenchNowNanos() + 1'000'000'000;
+    while (AudioOutLastBlockStart() < typist.pressed && BenchNowNanos() < limit) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     const std::int64_t sounded = AudioOutLastBlockStart();
@@ -208,7 +189,7 @@ void nextKey() {
     ++typist.heard;
   }
   if (typist.given < KeysPerField) {
-    typist.pressed = nowNanos();
+    typist.pressed = BenchNowNanos();
     ConsoleQueueKey(static_cast<std::uint8_t>('a' + typist.given % 26));
     ++typist.given;
   } else {
@@ -219,7 +200,7 @@ void nextKey() {
 
 template <typename Field>
 void keyToEcho(benchmark::State& state, Field field) {
-  scratchHome();
+  BenchScratchHome("speech");
   AudioOutUseInstant(false);
   SpeechInit(3, "");
   ConsoleSetKeyWaitHook(nextKey);
@@ -273,7 +254,7 @@ const DynSymbol peerSymbols[] = {PEER_SYMBOLS(PEER_SYMBOL)};
 std::int64_t firstSamples = 0;
 
 int firstOnly(short*, int count, void*) {
-  if (count > 0 && firstSamples == 0) firstSamples = nowNanos();
+  if (count > 0 && firstSamples == 0) firstSamples = BenchNowNanos();
   return 1;  // enough: the rest of the text is not made
 }
 
@@ -289,7 +270,7 @@ void LibraryFirstSamples(benchmark::State& state) {
   const std::string utf8 = "Tecle a op\xc3\xa7\xc3\xa3o desejada, ou F1 para ajuda.";
   for (auto _ : state) {
     firstSamples = 0;
-    std::int64_t begun = nowNanos();
+    std::int64_t begun = BenchNowNanos();
     peer.espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, 1, 0, 1, nullptr, nullptr);
     state.SetIterationTime(static_cast<double>(firstSamples - begun) / 1e9);
   }
