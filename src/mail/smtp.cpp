@@ -8,6 +8,7 @@
 #include <random>
 
 #include "mail/base64.h"
+#include "mail/capabilities.h"
 #include "mail/channel.h"
 #include "mail/mime.h"
 #include "mail/tls_session.h"
@@ -29,10 +30,12 @@ constexpr int ReplyWaitBudget = 10;
 constexpr int MaxReplyLines = 1000;
 // The message goes out in sends of about this many bytes: few system calls and full TLS records.
 constexpr std::size_t SendBlock = 256 * 1024;
+constexpr std::size_t MaxReplyLine = 512;
 constexpr std::string_view MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string lastReply;
+Capabilities serverCapabilities;  // of the last EHLO
 std::string refusedRecipient;
 std::string heloName = "ZORP";
 SmtpWait waitingFor = SmtpWait::Reply;
@@ -184,9 +187,10 @@ bool copyBase64(std::string_view soundFile, FileDraft& out) {
 
 
 // A reply of one or more lines ("250-" on every line but the last): its last line, also kept
-// in lastReply; nothing when none came whole (a time-out, a close, a cut wait) or when it runs
-// past MaxReplyLines (a server that never ends its reply is a broken one).
-std::optional<std::string> readWholeReply(bool traced) {
+// in lastReply, and every line in kept when given; nothing when none came whole (a time-out, a
+// close, a cut wait) or when it runs past MaxReplyLines (a server that never ends its reply is a
+// broken one).
+std::optional<std::string> readWholeReply(bool traced, std::vector<std::string>* kept = nullptr) {
   std::string line;
   int lines = 0;
   do {
@@ -194,14 +198,18 @@ std::optional<std::string> readWholeReply(bool traced) {
     lastReply = line;
     if (!read || ++lines > MaxReplyLines) return std::nullopt;
     if (traced) TraceReply(line);
+    // A reply line has at most 512 characters, and a server names a few capabilities: a longer
+    // line or a flood of lines is no capability and is not kept.
+    if (kept != nullptr && line.size() <= MaxReplyLine && kept->size() <= MaxCapabilities) kept->push_back(line);
   } while (line.size() >= 4 && line[3] == '-');
   return line;
 }
 
-std::optional<std::string> converse(std::string_view command, bool secret) {
+std::optional<std::string> converse(std::string_view command, bool secret,
+                                    std::vector<std::string>* lines = nullptr) {
   NetSendLine(session.socket, command);
   TraceCommand(secret ? std::string_view() : command);
-  return readWholeReply(true);
+  return readWholeReply(true, lines);
 }
 
 // No reply came: the user cut the wait, or the server is gone.
@@ -218,9 +226,30 @@ Step expect(std::string_view command, std::initializer_list<std::string_view> co
   return refusal;
 }
 
+// EHLO, its reply read as the server's capabilities.
+Step extendedHello() {
+  std::vector<std::string> lines;
+  const std::optional<std::string> reply = converse("EHLO " + heloName, false, &lines);
+  if (!reply) return silence();
+  if (!reply->starts_with("250")) return SmtpSendResult::LoginRefused;
+  serverCapabilities = CapabilitiesFromEhlo(lines);
+  return std::nullopt;
+}
+
+// A server that names its login mechanisms without LOGIN would refuse it: the password is not
+// sent, and its own line of mechanisms says why.
+Step offersLogin() {
+  const Capability* auth = CapabilitiesFind(serverCapabilities, "AUTH");
+  if (auth == nullptr || CapabilitiesHaveParameter(serverCapabilities, "AUTH", "LOGIN")) return std::nullopt;
+  lastReply = "504 AUTH";
+  for (const std::string& mechanism : auth->parameters) lastReply += " " + mechanism;
+  return SmtpSendResult::LoginRefused;
+}
+
 Step authenticate(const Account& settings) {
   constexpr SmtpSendResult Refused = SmtpSendResult::LoginRefused;
-  Step failed = expect("EHLO " + heloName, {"250"}, Refused);
+  Step failed = extendedHello();
+  if (!failed) failed = offersLogin();
   if (!failed) failed = expect("AUTH LOGIN", {"334"}, Refused);
   if (!failed) failed = expect(Base64EncodeText(settings.login), {"334"}, Refused);
   if (!failed) failed = expect(Base64EncodeText(settings.password), {"235"}, Refused, true);
@@ -228,6 +257,7 @@ Step authenticate(const Account& settings) {
 }
 
 Step greet(const Account& settings) {
+  serverCapabilities.clear();
   const auto port = static_cast<std::uint16_t>(settings.smtpPort);
   if (!NetConversationStart(session, settings.smtpImplicitTls ? NetConnectTls(settings.smtpHost, port)
                                                               : NetConnect(settings.smtpHost, port))) {
@@ -281,6 +311,8 @@ Step sendEnvelope(std::istream& in) {
 }  // namespace
 
 const std::string& LastSmtpReply() { return lastReply; }
+
+const Capabilities& SmtpServerCapabilities() { return serverCapabilities; }
 
 void SetHeloName(std::string_view name) { heloName = name; }
 

@@ -9,9 +9,15 @@
 #include <string_view>
 
 #include "mail/account.h"
+#include "mail/capabilities.h"
 
-// The last reply line read from the server; shown when the login fails.
+// The last reply line read from the server; shown when the login fails. A server whose EHLO
+// names login mechanisms without LOGIN is refused before the password goes: the reply is then
+// "504 AUTH" and the mechanisms it named.
 const std::string& LastSmtpReply();
+// What the server named in its reply to the EHLO of this connection; empty before it (and when
+// the login used HELO alone).
+const Capabilities& SmtpServerCapabilities();
 void SetHeloName(std::string_view name);  // the word sent with HELO and EHLO ("ZORP")
 
 // Ten pseudo-random whole numbers 0..254 in decimal, joined (10 to 30 digits).
