@@ -15,6 +15,17 @@ class CapabilitiesPeerTest : public PeerTest {
     PeerTest::SetUp();
     authority = TestAuthority();
   }
+  // The account that logs "joao" in with AUTH LOGIN at the server on this port.
+  static Account loginAccount(int port, bool startTls) {
+    Account account;
+    account.smtpHost = "localhost";
+    account.smtpPort = port;
+    account.smtpAuth = true;
+    account.smtpStartTls = startTls;
+    account.login = "joao";
+    account.password = "segredo";
+    return account;
+  }
   std::filesystem::path authority;
   PeerProcess server;
 };
@@ -27,13 +38,7 @@ TEST_F(CapabilitiesPeerTest, TheSmtpLoginReadsTheEhloOfItsOwnConnection) {
                               (authority / "server.pem").string(), "--key", (authority / "server.key").string(),
                               "--login", "joao", "--password", "segredo"},
                              home / "smtp.port"));
-    Account account;
-    account.smtpHost = "localhost";
-    account.smtpPort = server.port();
-    account.smtpAuth = true;
-    account.smtpStartTls = std::string_view(tls) == "starttls";
-    account.login = "joao";
-    account.password = "segredo";
+    const Account account = loginAccount(server.port(), std::string_view(tls) == "starttls");
     ASSERT_TRUE(SmtpConnect(account));
     EXPECT_TRUE(SmtpServerCapabilities().empty());
     ASSERT_TRUE(SmtpLogin(account)) << LastSmtpReply();
@@ -53,12 +58,7 @@ TEST_F(CapabilitiesPeerTest, AServerWithoutLoginAmongItsMechanismsNeverGetsThePa
                                 {{"EHLO", "250-script.example.test\r\n250-PIPELINING\r\n250 AUTH PLAIN CRAM-MD5\r\n"},
                                  {"AUTH", "334 VXNlcm5hbWU6\r\n"},
                                  {"QUIT", "221 tchau\r\n", true}}));
-  Account account;
-  account.smtpHost = "localhost";
-  account.smtpPort = server.port();
-  account.smtpAuth = true;
-  account.login = "joao";
-  account.password = "segredo";
+  const Account account = loginAccount(server.port(), false);
   ASSERT_TRUE(SmtpConnect(account));
   EXPECT_FALSE(SmtpLogin(account));
   EXPECT_EQ(LastSmtpReply(), "504 AUTH PLAIN CRAM-MD5");
