@@ -36,8 +36,11 @@ auto hidden(Read read) {
   return line;
 }
 
-void echo(std::string_view text) {
-  if (!text.empty()) ConsoleWriteText(text.data(), text.size());
+// The pasting reader's cells hold a star for each character, never the character itself: the
+// screen review, which may run while it reads, finds nothing to tell.
+void echo(std::size_t characters) {
+  const std::string stars(characters, '*');
+  if (!stars.empty()) ConsoleWriteText(stars.data(), stars.size());
 }
 
 // The clipboard's text as one password: no line ends, no blanks when asked, no more than fits.
@@ -84,18 +87,18 @@ std::optional<std::string> HiddenLineReadPasting(bool dropBlanks) {
       if (key == KeyCtrlV || extended == ExtendedShiftInsert) {
         const std::string pasted = pastedText(MaxLength - line.size(), dropBlanks);
         line += pasted;
-        echo(pasted);
+        echo(pasted.size());
         sayArrived(pasted.size());
       } else if (key == 0) {
         ConsoleReviewOnKey(extended);
       } else if (key == KeyBackspace) {
         if (line.empty()) continue;
         line.pop_back();
-        echo("\b");
+        ConsoleWriteText("\b", 1);
         clickForKey();
       } else if (key >= 32 && line.size() < MaxLength && !(dropBlanks && key == ' ')) {
         line += static_cast<char>(key);
-        echo(line.substr(line.size() - 1));
+        echo(1);
         clickForKey();
       }
     }

@@ -11,5 +11,6 @@ std::string HiddenLineRead();
 // The sign-in's password: as HiddenLineRead, and the clipboard's text goes in with Ctrl+V or
 // Shift+Insert (its line ends always dropped, its blanks too when dropBlanks, as the blanks an
 // app password is shown with); after each paste the number of characters that arrived is said.
-// The screen review key runs the review. Esc gives nothing.
+// The screen review key runs the review; the cells hold stars, so it cannot tell the password.
+// Esc gives nothing.
 std::optional<std::string> HiddenLineReadPasting(bool dropBlanks);

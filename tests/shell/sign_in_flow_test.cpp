@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "console/keyboard.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
 #include "mail/trace.h"
@@ -15,6 +16,7 @@
 #include "shell/settings.h"
 #include "speech/speech.h"
 #include "support/flow.h"
+#include "widgets/screen_review.h"
 
 namespace {
 
@@ -133,6 +135,22 @@ TEST_F(SignInFlow, AnAppPasswordProviderOpensItsPageAndTakesThePastedPassword) {
   AccountSettings() = Account{};
   LoadSettings("FOLIMO");
   EXPECT_EQ(AccountSettings().password, "abcdefghijklmnop");
+}
+
+// The screen review while the password is typed reads the question again (here the screen's
+// copy), never the password: its cells hold stars. Leaving the review, typing goes on.
+TEST_F(SignInFlow, TheReviewAtThePasswordRepeatsTheQuestionNeverThePassword) {
+  ConsoleSetReviewHandler(ScreenReview);
+  ConsoleCopyText("");
+  const auto heard = signIn({text("ana@uol.com.br"), key(SDLK_RETURN), text("abc"), key(SDLK_F9, KMOD_CTRL | KMOD_ALT),
+                             key(SDLK_c, KMOD_CTRL), key(SDLK_ESCAPE), text("d"), key(SDLK_RETURN)});
+  ConsoleSetReviewHandler(nullptr);
+  const std::string copy = ConsolePasteText(4096);
+  EXPECT_NE(copy.find(MessageText("FLINFSEN") + "***"), std::string::npos) << copy;
+  EXPECT_EQ(copy.find("abc"), std::string::npos) << copy;
+  AccountSettings() = Account{};
+  LoadSettings("FOLIMO");
+  EXPECT_EQ(AccountSettings().password, "abcd");
 }
 
 TEST_F(SignInFlow, EscAtEveryQuestionChangesNothing) {
