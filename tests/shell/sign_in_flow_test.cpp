@@ -210,9 +210,13 @@ TEST_F(SignInFlow, AProviderWithoutPop3KeepsSending) {
 }
 
 TEST_F(SignInFlow, WhatIsNoAddressIsToldAndAskedAgain) {
-  // 300 characters in runs of 30, within what the key queue holds.
+  // 300 characters of a well-formed address, typed in runs of 30 (within what the key queue
+  // holds): the line keeps 255 of them, one more than an address can have.
+  std::string address = "ana@";
+  while (address.size() < 300) address += std::string(49, 'b') + ".";
+  address = address.substr(0, 296) + ".com";
   Steps tooLong;
-  for (int run = 0; run < 10; ++run) tooLong.push_back(text(std::string(run == 9 ? 20 : 30, 'a') + (run == 9 ? "@gmail.com" : "")));
+  for (std::size_t at = 0; at < address.size(); at += 30) tooLong.push_back(text(address.substr(at, 30)));
   for (Steps typed : {Steps{text("maria.gmail.com")}, Steps{text("maria@ana@gmail.com")}, tooLong}) {
     typed.push_back(key(SDLK_RETURN));
     typed.push_back(key(SDLK_ESCAPE));
