@@ -3,7 +3,10 @@
 pronunciation sample (tests/pronunciation/sample.tsv), beside espeak-ng's on the same words.
 
   pronunciation_check.py --tool build/bin/portug_words [--source .] [--no-espeak]
-                         [--limits FILE] [--errors FILE]
+                         [--limits FILE] [--errors FILE] [--heldout FILE [--heldout-errors FILE]]
+
+--heldout FILE measures a second sample of the same form (tests/pronunciation/heldout.tsv, never
+tuned on) and prints its figures apart; the limits apply to the first sample only.
 
 Doral is read with data/portug/, the built-in diphone voice with data/regras.rgr and
 data/portug.exc (both through portug_words). --limits FILE holds lines "name max_word_error_%"
@@ -207,6 +210,53 @@ def show(symbols, stress):
     return " ".join(("ˈ" if k == stress else "") + s for k, s in enumerate(symbols))
 
 
+def read_sample(path):
+    """[(word, normalised reference, vowel count)] of a sample file."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            word, ipa, _ = line.rstrip("\n").split("\t")
+            tokens = ipa_tokens(ipa)
+            rows.append((word, normalise(tokens), sum(t[0] in IPA_VOWELS for t in tokens)))
+    return rows
+
+
+def readings(tool, source, words, espeak):
+    """{system: {word: normalised reading}} of both voices and, if asked, espeak-ng."""
+    systems = {}
+    doral = tool_lines(tool, ["--data", os.path.join(source, "data", "portug")], words)
+    systems["doral"] = {w: normalise(doral_tokens(p)) for w, p in doral.items()}
+    builtin = tool_lines(tool, ["--diphone", os.path.join(source, "data")], words)
+    systems["builtin"] = {w: normalise(builtin_tokens(p)) for w, p in builtin.items()}
+    if espeak:
+        esp = compare_espeak.run_espeak(words, None)
+        systems["espeak-ng"] = {w: normalise(espeak_tokens(e, w)) for w, e in zip(words, esp)}
+    return systems
+
+
+def report(title, sample, systems, errors_path):
+    """Prints one sample's figures; writes its wrong words if asked. {system: (wer, per, wrong)}."""
+    words = [w for w, _, _ in sample]
+    print(f"{title}: {len(sample)} words")
+    results = {}
+    for name, read in systems.items():
+        wer, per, wrong = score(sample, read)
+        results[name] = (wer, per, wrong)
+        print(f"{name:10s} word errors {wer:6.2f} %  (accuracy {100 - wer:6.2f} %)  phoneme errors {per:5.2f} %")
+    if errors_path:
+        refs = {w: ref for w, ref, _ in sample}
+        with open(errors_path, "w", encoding="utf-8") as f:
+            f.write("word\treference\t" + "\t".join(systems) + "\n")
+            bad = sorted({w for r in results.values() for w in r[2]}, key=words.index)
+            for w in bad:
+                cells = [show(*systems[n][w]) if w in systems[n] else "" for n in systems]
+                marks = ["" if w not in results[n][2] else "*" for n in systems]
+                f.write(f"{w}\t{show(*refs[w])}\t" + "\t".join(m + c for m, c in zip(marks, cells)) + "\n")
+    return results
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser()
@@ -215,44 +265,17 @@ def main():
     ap.add_argument("--no-espeak", action="store_true")
     ap.add_argument("--limits", default=None)
     ap.add_argument("--errors", default=None)
+    ap.add_argument("--heldout", default=None)
+    ap.add_argument("--heldout-errors", default=None)
     args = ap.parse_args()
 
-    sample_rows = []
-    with open(os.path.join(args.source, "tests", "pronunciation", "sample.tsv"), encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#") or not line.strip():
-                continue
-            word, ipa, _ = line.rstrip("\n").split("\t")
-            sample_rows.append((word, ipa))
-    words = [w for w, _ in sample_rows]
-    sample = [(w, normalise(ipa_tokens(ipa)), sum(t[0] in IPA_VOWELS for t in ipa_tokens(ipa)))
-              for w, ipa in sample_rows]
-
-    systems = {}
-    doral = tool_lines(args.tool, ["--data", os.path.join(args.source, "data", "portug")], words)
-    systems["doral"] = {w: normalise(doral_tokens(p)) for w, p in doral.items()}
-    builtin = tool_lines(args.tool, ["--diphone", os.path.join(args.source, "data")], words)
-    systems["builtin"] = {w: normalise(builtin_tokens(p)) for w, p in builtin.items()}
-    if not args.no_espeak:
-        esp = compare_espeak.run_espeak(words, None)
-        systems["espeak-ng"] = {w: normalise(espeak_tokens(e, w)) for w, e in zip(words, esp)}
-
-    print(f"words: {len(sample)}")
-    results = {}
-    for name, readings in systems.items():
-        wer, per, wrong = score(sample, readings)
-        results[name] = (wer, per, wrong)
-        print(f"{name:10s} word errors {wer:6.2f} %  (accuracy {100 - wer:6.2f} %)  phoneme errors {per:5.2f} %")
-
-    if args.errors:
-        refs = {w: ref for w, ref, _ in sample}
-        with open(args.errors, "w", encoding="utf-8") as f:
-            f.write("word\treference\t" + "\t".join(systems) + "\n")
-            bad = sorted({w for r in results.values() for w in r[2]}, key=words.index)
-            for w in bad:
-                cells = [show(*systems[n][w]) if w in systems[n] else "" for n in systems]
-                marks = ["" if w not in results[n][2] else "*" for n in systems]
-                f.write(f"{w}\t{show(*refs[w])}\t" + "\t".join(m + c for m, c in zip(marks, cells)) + "\n")
+    sample = read_sample(os.path.join(args.source, "tests", "pronunciation", "sample.tsv"))
+    samples = [("sample", sample, args.errors)]
+    if args.heldout:
+        samples.append(("held-out", read_sample(args.heldout), args.heldout_errors))
+    words = list(dict.fromkeys(w for _, rows, _ in samples for w, _, _ in rows))
+    systems = readings(args.tool, args.source, words, not args.no_espeak)
+    results = [report(title, rows, systems, errors) for title, rows, errors in samples][0]
 
     failed = False
     if args.limits:
