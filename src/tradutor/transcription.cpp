@@ -12,13 +12,14 @@
 #include <iterator>
 #include <vector>
 
+#include "tradutor/dictionary_file.h"
+
 namespace {
 
 constexpr std::size_t ContextMax = 5;
 constexpr std::size_t MatchMax = 5;
 constexpr std::size_t OutputMax = 11;
-constexpr std::size_t ExceptionLineMax = 255;
-constexpr std::size_t ExceptionsMax = 15000;
+constexpr DictionaryFormat ExceptionFormat = {.lineMax = 255, .entriesMax = 15000, .fold = nullptr};
 constexpr int FirstListCode = 32;
 constexpr int LastListCode = 95;
 
@@ -29,13 +30,8 @@ struct Rule {
   std::string output;
 };
 
-struct Exception {
-  std::string word;
-  std::string replacement;
-};
-
 std::array<std::vector<Rule>, LastListCode - FirstListCode + 1> ruleLists;
-std::vector<Exception> exceptions;
+std::vector<DictionaryEntry> exceptions;
 
 // Accented letters (Windows Latin-1 and the DOS code page) as a base letter plus an accent
 // mark. nullptr keeps the byte; "" drops it (it becomes a separator like a control byte).
@@ -275,18 +271,12 @@ bool takeWord(const std::string& text, std::size_t& p, std::string& word) {
   return true;
 }
 
-const Exception* findException(std::string_view word) {
-  const auto it = std::lower_bound(exceptions.begin(), exceptions.end(), word,
-                                   [](const Exception& e, std::string_view w) { return e.word < w; });
-  return it != exceptions.end() && it->word == word ? &*it : nullptr;
-}
-
 // The replacement for the word, also for its stem before a trailing run of "s" and "m".
 std::string applyExceptions(const std::string& word) {
   std::string stem = word;
   std::string suffix;
   for (;;) {
-    if (const Exception* e = findException(stem)) return e->replacement + suffix;
+    if (const DictionaryEntry* e = DictionaryFind(exceptions, stem)) return e->respelling + suffix;
     if (stem.empty() || (stem.back() != 's' && stem.back() != 'm')) return word;
     suffix.insert(suffix.begin(), stem.back());
     stem.pop_back();
@@ -388,17 +378,7 @@ void DiphoneRulesDiscard() {
 bool DiphoneExceptionsLoad(std::string_view path) {
   exceptions.clear();
   if (!canOpen(path)) return false;
-  for (std::string& line : readLines(path)) {
-    if (exceptions.size() >= ExceptionsMax) break;
-    if (line.size() > ExceptionLineMax) line.resize(ExceptionLineMax);
-    const auto equals = line.find('=');
-    if (line.empty() || equals == std::string::npos || equals == 0) continue;
-    const auto bar = line.find('|', equals + 1);
-    const auto end = bar == std::string::npos ? line.size() : bar;
-    exceptions.push_back({line.substr(0, equals), line.substr(equals + 1, end - equals - 1)});
-  }
-  std::stable_sort(exceptions.begin(), exceptions.end(),
-                   [](const Exception& a, const Exception& b) { return a.word < b.word; });
+  exceptions = DictionaryRead(path, readLines(path), ExceptionFormat);
   return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Text to the bracketed phoneme strings of the diphone voice: letter-to-sound rules
-// ("regras.rgr") and exceptions ("portug.exc").
+// ("regras.rgr") and exceptions ("portug.exc"; what its loader skips goes to the load trace).
 
 #include <string>
 #include <string_view>

@@ -1,26 +1,15 @@
 #include "tradutor/portug/exceptions.h"
 
-#include <algorithm>
 #include <vector>
 
+#include "tradutor/dictionary_file.h"
 #include "tradutor/portug/latin1.h"
 
 namespace {
 
-constexpr std::size_t MaxExceptions = 15000;
-constexpr std::size_t MaxLine = 255;
+constexpr DictionaryFormat Format = {.lineMax = 255, .entriesMax = 15000, .fold = portug::UpperText};
 
-struct Exception {
-  std::string word;
-  std::string respelling;
-};
-std::vector<Exception> exceptions;
-
-const Exception* find(std::string_view word) {
-  auto it = std::lower_bound(exceptions.begin(), exceptions.end(), word,
-                             [](const Exception& e, std::string_view w) { return e.word < w; });
-  return it != exceptions.end() && it->word == word ? &*it : nullptr;
-}
+std::vector<DictionaryEntry> exceptions;
 
 }  // namespace
 
@@ -28,18 +17,7 @@ bool ExceptionsLoad(std::string_view path) {
   exceptions.clear();
   std::vector<std::string> lines;
   if (!portug::ReadLines(path, lines)) return false;
-  for (const std::string& raw : lines) {
-    if (exceptions.size() >= MaxExceptions) break;
-    if (raw.empty()) continue;
-    std::string line = portug::UpperText(std::string_view(raw).substr(0, MaxLine));
-    std::size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    std::size_t bar = line.find('|', equals + 1);
-    std::size_t end = bar == std::string::npos ? line.size() : bar;
-    exceptions.push_back({line.substr(0, equals), line.substr(equals + 1, end - equals - 1)});
-  }
-  std::sort(exceptions.begin(), exceptions.end(),
-            [](const Exception& a, const Exception& b) { return a.word < b.word; });
+  exceptions = DictionaryRead(path, lines, Format);
   return true;
 }
 
@@ -52,7 +30,7 @@ void ExceptionApply(std::string& word) {
   // The stripped endings stay in place after end: a word of many S and M costs no copies.
   std::size_t end = word.size();
   for (;;) {
-    if (const Exception* entry = find(std::string_view(word).substr(0, end))) {
+    if (const DictionaryEntry* entry = DictionaryFind(exceptions, std::string_view(word).substr(0, end))) {
       word = entry->respelling + word.substr(end);
       return;
     }

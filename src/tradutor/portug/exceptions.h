@@ -7,7 +7,8 @@
 #include <string_view>
 
 // Empties the table, reads the ".exc" file (lines WORD=RESPELLING|comment, upper-cased) and
-// sorts it; false, with an empty table, when the file cannot be opened. At most 15000 entries.
+// sorts it; false, with an empty table, when the file cannot be opened. At most 15000 entries,
+// the first of a word kept; what is skipped goes to the load trace in one line.
 bool ExceptionsLoad(std::string_view path);
 void ExceptionsDiscard();
 int ExceptionCount();
