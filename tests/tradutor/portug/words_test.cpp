@@ -130,7 +130,7 @@ TEST_F(RealVoice, LiaisonJoinsFinalR2AndS2ToAVowel) {
   EXPECT_EQ(phonemesOf("mar azul"),
             (Lines{"__", "", "m", ">a", "r", "", "a", "z", ">u", "w", "", "__"}));
   EXPECT_EQ(phonemesOf("mar bonito"),
-            (Lines{"__", "", "m", ">a", "r2", "", "b", "o", "n", ">i", "t", "u2", "", "__"}));
+            (Lines{"__", "", "m", ">a", "r2", "", "b", "u", "n", ">i", "t", "u2", "", "__"}));
   EXPECT_EQ(phonemesOf("casas amarelas"),
             (Lines{"__", "", "k", ">a", "z", "@", "z", "", "@", "m", "a", "r", ">E", "l", "@", "s2",
                    "", "__"}));
