@@ -26,6 +26,7 @@
 #include "shell/settings.h"
 #include "speech/speech.h"
 #include "store/message_dir.h"
+#include "tradutor/load_trace.h"
 #include "tradutor/portug/prosody.h"
 #include "widgets/form.h"
 #include "widgets/popup.h"
@@ -43,8 +44,13 @@ constexpr std::string_view PopupKeys = "RTFMQC\x1b";
 static_assert(std::size(OptionKeys) == PopupKeys.size());
 constexpr int FormLabelWidth = 24;
 
+void writeLoadTrace(std::string_view line) { TraceNote(line); }
+
+// While the trace is on, what the voices' loaders left out of their files (kept since the start)
+// is written in it too, above the word that it is on.
 void toggleDebugTrace() {
   DebugTrace = !DebugTrace;
+  LoadTraceSetSink(DebugTrace ? writeLoadTrace : nullptr);
   SayMessage(DebugTrace ? "FLDEBUGL" : "FLDEBUGD", 2);
 }
 

@@ -20,6 +20,7 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "speech/speech.h"
+#include "tradutor/load_trace.h"
 #include "support/flow.h"
 #include "support/heard.h"
 
@@ -160,6 +161,13 @@ TEST_F(MainMenuFlow, LowerCaseLettersRunTheirCommands) {
 
 TEST_F(MainMenuFlow, DTogglesTheTraceInEitherCase) {
   ASSERT_FALSE(DebugTrace);
+  LoadTraceWrite("portug.exc: 3 lines skipped");  // a voice file's summary from the start
+  static std::string screen;  // as "Debug ligado" is said
+  screen.clear();
+  SpeechTraceWatch([](std::string_view entry) {
+    if (entry != "sound FLDEBUGL" && entry != "text Debug ligado") return;
+    for (int row = 1; row <= 25; ++row) screen += ScreenLine(row) + "\n";
+  });
   std::vector<bool> seen;
   KeysOnDemand({type("D"), [&] {
                   seen.push_back(DebugTrace);
@@ -171,7 +179,9 @@ TEST_F(MainMenuFlow, DTogglesTheTraceInEitherCase) {
                 },
                 type("S")});
   EXPECT_EQ(RunFlow(MainMenu), FlowReturned);
+  SpeechTraceWatch(nullptr);
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+  EXPECT_NE(screen.find("---portug.exc: 3 lines skipped"), std::string::npos) << screen;
   const std::vector<std::string> texts = saidTexts();
   const auto on = std::find(texts.begin(), texts.end(), "Debug ligado");
   ASSERT_NE(on, texts.end());
