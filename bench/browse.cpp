@@ -25,7 +25,7 @@
 
 #include "console/keyboard.h"
 #include "console/window.h"
-#include "mail/base64.h"
+#include "platform/base64.h"
 #include "platform/audio_out.h"
 #include "platform/text.h"
 #include "shell/browse.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "mail/base64.h"
+#include "platform/base64.h"
 #include "mail/mime.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "mail/account.h"
-#include "mail/base64.h"
+#include "platform/base64.h"
 #include "mail/pop3.h"
 #include "mail/smtp.h"
 #include "platform/folder_index.h"

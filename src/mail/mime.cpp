@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "mail/base64.h"
+#include "platform/base64.h"
 
 namespace {
 

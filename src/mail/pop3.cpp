@@ -5,7 +5,7 @@
 
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
-#include "mail/base64.h"
+#include "platform/base64.h"
 #include "mail/channel.h"
 #include "mail/trace.h"
 #include "platform/crash_point.h"

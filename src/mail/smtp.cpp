@@ -7,8 +7,8 @@
 #include <optional>
 #include <random>
 
-#include "mail/base64.h"
 #include "mail/capabilities.h"
+#include "platform/base64.h"
 #include "mail/channel.h"
 #include "mail/mime.h"
 #include "mail/tls_session.h"

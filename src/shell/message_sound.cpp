@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "mail/base64.h"
+#include "platform/base64.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 

@@ -5,7 +5,7 @@
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
 #include "console/window.h"
-#include "mail/base64.h"
+#include "platform/base64.h"
 #include "platform/secret.h"
 #include "shell/catalogue.h"
 #include "shell/hidden_line.h"

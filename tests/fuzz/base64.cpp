@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "fuzz_support.h"
-#include "mail/base64.h"
+#include "platform/base64.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "mail/base64.h"
+#include "platform/base64.h"
 #include "mail/mime.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "mail/base64.h"
+#include "platform/base64.h"
 #include "mail/pop3.h"
 #include "peer_support.h"
 #include "shell/monitor.h"

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "mail/base64.h"
+#include "platform/base64.h"
 #include "mail/pop3.h"
 #include "mail/smtp.h"
 #include "mail/trace.h"

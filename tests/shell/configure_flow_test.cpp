@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "console/suite_ini.h"
-#include "mail/base64.h"
+#include "platform/base64.h"
 #include "shell/catalogue.h"
 #include "shell/settings.h"
 #include "speech/speech.h"

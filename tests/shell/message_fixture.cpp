@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "mail/base64.h"
+#include "platform/base64.h"
 
 std::string MessageFileText(const std::string& from, const std::string& to,
                         const std::vector<std::string>& noteLines, const std::string& sound,

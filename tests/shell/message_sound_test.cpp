@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "mail/base64.h"
+#include "platform/base64.h"
 #include "message_fixture.h"
 #include "support/flow.h"
 

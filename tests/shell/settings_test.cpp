@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "console/suite_ini.h"
-#include "mail/base64.h"
+#include "platform/base64.h"
 #include "support/flow.h"
 
 namespace {
