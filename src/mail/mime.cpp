@@ -66,6 +66,20 @@ std::string decodeWalk(std::span<const std::string_view> pieces) {
   return std::string(out.get() + front, total - front);
 }
 
+constexpr std::string_view PhraseWordStart = "=?windows-1252?Q?";
+constexpr std::size_t EncodedWordLength = 75;
+
+// Characters that RFC 2047 lets stand for themselves in an encoded word of a phrase.
+bool phraseWordChar(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         std::string_view("!*+-/").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool printableAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+
 }  // namespace
 
 std::string QuotedPrintableEncodeLine(std::string_view line) {
@@ -117,4 +131,33 @@ std::vector<std::string> QuotedPrintableDecodeLines(const std::vector<std::strin
 
 std::string EncodeHeaderWord(std::string_view text) {
   return "=?iso-8859-1?B?" + Base64EncodeText(text) + "?=";
+}
+
+std::string EncodeHeaderPhrase(std::string_view name) {
+  if (printableAscii(name)) {
+    if (name.find_first_of("()<>[]:;@\\,.\"") == std::string_view::npos) return std::string(name);
+    std::string quoted = "\"";
+    for (const char c : name) {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+    return quoted + "\"";
+  }
+  constexpr std::size_t room = EncodedWordLength - PhraseWordStart.size() - 2;
+  std::string out, word;
+  const auto endWord = [&] {
+    if (!out.empty()) out += "\r\n ";
+    out.append(PhraseWordStart).append(word).append("?=");
+    word.clear();
+  };
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    std::string piece(1, ch);
+    if (c == ' ') piece = "_";
+    else if (!phraseWordChar(c)) piece = {'=', HexDigits[c >> 4], HexDigits[c & 15]};
+    if (word.size() + piece.size() > room) endWord();
+    word += piece;
+  }
+  endWord();
+  return out;
 }

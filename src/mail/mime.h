@@ -1,6 +1,6 @@
 #pragma once
-// The MIME encodings of the program's mail: quoted-printable lines of the written note and the
-// "=?iso-8859-1?B?" encoded word of the subject header.
+// The MIME encodings of the program's mail: quoted-printable lines of the written note, the
+// "=?iso-8859-1?B?" encoded word of the subject header and the display names of the addresses.
 
 #include <string>
 #include <string_view>
@@ -26,3 +26,8 @@ std::vector<std::string> QuotedPrintableDecodeLines(const std::vector<std::strin
 
 // "=?iso-8859-1?B?" + base64 of the text + "?=".
 std::string EncodeHeaderWord(std::string_view text);
+// The display name of a From or To header, so that every reader gets it back: as it stands
+// when it is printable ASCII without RFC 5322 specials; a quoted string when it has specials;
+// when it holds a byte above 127, encoded words "=?windows-1252?Q?...?=" of at most 75
+// characters, each after the first on a folded line of its own (CR LF and a blank before it).
+std::string EncodeHeaderPhrase(std::string_view name);

@@ -172,6 +172,19 @@ std::string makeMessageId(const Account& account) {
   return unique.empty() ? std::string() : "<" + time + "." + unique + "@" + domain + ">";
 }
 
+// A display name and its bracketed address; the address alone when there is no name.
+std::string addressHeader(std::string_view name, const std::string& bracketed) {
+  const std::string phrase = EncodeHeaderPhrase(name);
+  return phrase.empty() ? bracketed : phrase + " " + bracketed;
+}
+
+// The destination as typed or taken from a message replied to: a plain address as it stands,
+// else its display name encoded for every reader.
+std::string toHeader(std::string_view destination) {
+  if (destination.find('<') == std::string_view::npos) return oneLine(destination);
+  return addressHeader(oneLine(DisplayName(destination)), recipient(destination));
+}
+
 bool copyBase64(std::string_view soundFile, FileDraft& out) {
   const TempFile text("txt");
   if (text.name.empty()) return false;
@@ -376,15 +389,15 @@ std::string ComposeMessageFile(std::string_view noteFile, std::string_view sound
                                                  "Message-ID: " + messageId,
                                                  "X-Mailer: Folimo v.1.0",
                                                  "Subject: " + EncodeHeaderWord(title),
-                                                 "From: " + userName + " <" + sender + ">",
-                                                 "To: " + oneLine(destination),
+                                                 "From: " + addressHeader(userName, "<" + sender + ">"),
+                                                 "To: " + toHeader(destination),
                                                  "Content-Type: multipart/mixed; boundary=" + boundary,
                                                  "",
                                                  "--" + boundary,
-                                                 "Content-Type: text/plain; charset=ISO-8859-1",
+                                                 "Content-Type: text/plain; charset=windows-1252",
                                                  "Content-Transfer-Encoding: quoted-printable",
                                                  "",
-                                                 title}));
+                                                 QuotedPrintableEncodeLine(title)}));
   if (complete && !noteFile.empty()) {
     std::ifstream note(NativeReadPath(noteFile), std::ios::binary);
     complete = note.is_open();

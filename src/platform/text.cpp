@@ -70,6 +70,69 @@ std::size_t asciiRun(std::string_view text, std::size_t i) {
   return end - i;
 }
 
+// Base letters of U+0100-U+017F (Latin Extended-A): names from other European languages read
+// with the accent left out ("Lukasz" for the Polish L with stroke). The few that Windows-1252
+// holds never get here.
+constexpr std::string_view LatinExtendedBases =
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOo"
+    "OoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+static_assert(LatinExtendedBases.size() == 0x80);
+
+bool isPictograph(std::uint32_t code) {
+  return (code >= 0x1F000 && code <= 0x1FAFF) || (code >= 0x2600 && code <= 0x27BF) ||
+         (code >= 0x2B00 && code <= 0x2BFF);
+}
+
+// Marks that only shape the character before them: joiners, variation selectors, the keycap,
+// skin tones and the tags of subdivision flags.
+bool isShapingMark(std::uint32_t code) {
+  return code == 0x200D || code == 0x20E3 || (code >= 0xFE00 && code <= 0xFE0F) ||
+         (code >= 0x1F3FB && code <= 0x1F3FF) || (code >= 0xE0020 && code <= 0xE007F);
+}
+
+constexpr std::string_view EmojiName = "[emoji]";
+constexpr std::string_view SymbolName = "[s\xEDmbolo]";
+
+// Appends the name of a character outside the code page; a run of the same name is said once.
+void appendNamed(std::string& out, std::uint32_t code, std::size_t& namedEnd) {
+  if (code >= 0x100 && code < 0x100 + LatinExtendedBases.size()) {
+    out += LatinExtendedBases[code - 0x100];
+    return;
+  }
+  if (isShapingMark(code)) return;
+  const std::string_view name = isPictograph(code) ? EmojiName : SymbolName;
+  if (namedEnd == out.size() && std::string_view(out).ends_with(name)) return;
+  out += name;
+  namedEnd = out.size();
+}
+
+// The conversion of both UTF-8 readers: named keeps everything (characters outside the code page
+// named, malformed bytes taken as Windows-1252), else both are dropped.
+std::string fromUtf8(std::string_view text, bool* valid, bool named) {
+  std::string out;
+  out.reserve(text.size());
+  if (valid) *valid = true;
+  std::size_t namedEnd = std::string::npos;  // where the last name appended ends
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t run = asciiRun(text, i);
+    out.append(text.substr(i, run));
+    i += run;
+    if (i == text.size()) break;
+    std::uint32_t code = 0;
+    std::size_t length = decodeUtf8(text, i, code);
+    if (length == 0) {
+      if (valid) *valid = false;
+      if (named) out += text[i];
+      ++i;
+      continue;
+    }
+    i += length;
+    if (int byte = cp1252Byte(code); byte >= 0) out += static_cast<char>(byte);
+    else if (named) appendNamed(out, code, namedEnd);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string Utf8FromCp1252(std::string_view text) {
@@ -86,27 +149,9 @@ std::string Utf8FromCp1252(std::string_view text) {
   return out;
 }
 
-std::string Cp1252FromUtf8(std::string_view text, bool* valid) {
-  std::string out;
-  out.reserve(text.size());
-  if (valid) *valid = true;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t run = asciiRun(text, i);
-    out.append(text.substr(i, run));
-    i += run;
-    if (i == text.size()) break;
-    std::uint32_t code = 0;
-    std::size_t length = decodeUtf8(text, i, code);
-    if (length == 0) {
-      if (valid) *valid = false;
-      ++i;
-      continue;
-    }
-    i += length;
-    if (int byte = cp1252Byte(code); byte >= 0) out += static_cast<char>(byte);
-  }
-  return out;
-}
+std::string Cp1252FromUtf8(std::string_view text, bool* valid) { return fromUtf8(text, valid, false); }
+
+std::string Cp1252FromUtf8Named(std::string_view text, bool* valid) { return fromUtf8(text, valid, true); }
 
 unsigned char UpperCp1252(unsigned char c) {
   if (c >= 'a' && c <= 'z') return c - 32;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/file_start.h"
+#include "platform/header_text.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -169,6 +170,17 @@ bool scanEnd(PartScan& scan) {
   return true;
 }
 
+// A line that goes on with the header line before it (RFC 5322 folding).
+bool isContinuation(std::string_view line) { return line.starts_with(' ') || line.starts_with('\t'); }
+
+// A header value as the program reads it: encoded words and UTF-8 are decoded; a value of plain
+// ASCII, or of the raw Windows-1252 bytes older messages hold, stays as it is.
+std::string decodedValue(const std::string& value) {
+  const bool plain = value.find("=?") == std::string::npos &&
+                     std::none_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return plain ? value : HeaderTextDecode(value);
+}
+
 }  // namespace
 
 bool LoadMessage(std::string_view fileName, LoadedMessage& message) {
@@ -235,9 +247,11 @@ MessageLines TextPartLines(const MessageLines& lines, const MessageParts& parts)
 
 std::string HeaderValue(const MessageLines& lines, std::string_view name) {
   const std::string wanted = upper(name);
-  for (const std::string& line : lines) {
-    if (line.size() >= wanted.size() && upper(std::string_view(line).substr(0, wanted.size())) == wanted) {
-      return std::string(TrimBlanks(std::string_view(line).substr(wanted.size())));
+  for (auto line = lines.begin(); line != lines.end(); ++line) {
+    if (line->size() >= wanted.size() && upper(std::string_view(*line).substr(0, wanted.size())) == wanted) {
+      std::string value = line->substr(wanted.size());
+      while (++line != lines.end() && isContinuation(*line)) value += *line;
+      return std::string(TrimBlanks(decodedValue(value)));
     }
   }
   return {};
@@ -247,16 +261,28 @@ bool MatchesPerson(std::string_view fileName, std::string_view text) {
   const std::string wanted = upper(TrimBlanks(text));
   std::string header;
   if (!readHeader(fileName, header)) return false;
-  bool matches = false;
+  // The value of the From or To line being read, its continuation lines joined to it.
+  std::string value;
+  bool inPersonLine = false, matches = false;
+  const auto holdsWanted = [&] { return upper(decodedValue(value)).find(wanted) != std::string::npos; };
   eachLine(header, [&](std::string_view line) {
-    // Only a line that begins with "FROM:" or "TO:" in any case is upper-cased and searched.
+    if (inPersonLine && isContinuation(line)) {
+      value.append(line);
+      return true;
+    }
+    if (inPersonLine && holdsWanted()) {
+      matches = true;
+      return false;
+    }
+    // Only a line that begins with "FROM:" or "TO:" in any case is decoded and searched.
     std::size_t after = 0;
     if (EqualIgnoringCase(line.substr(0, 5), "FROM:")) after = 5;
     else if (EqualIgnoringCase(line.substr(0, 3), "TO:")) after = 3;
-    matches = after != 0 && upper(line).find(wanted, after) != std::string::npos;
-    return !matches;
+    inPersonLine = after != 0;
+    if (inPersonLine) value.assign(line.substr(after));
+    return true;
   });
-  return matches;
+  return matches || (inPersonLine && holdsWanted());
 }
 
 bool IsUnreadMessage(std::string_view fileName) {

@@ -44,12 +44,13 @@ struct LoadedMessage {
 bool LoadMessage(std::string_view fileName, LoadedMessage& message);
 
 // The rest of the first line of the whole list that begins with name (compared in upper case),
-// trimmed; empty when no line does.
+// with the lines that continue it (they begin with a blank or a tab), decoded by
+// HeaderTextDecode and trimmed; empty when no line does.
 std::string HeaderValue(const MessageLines& lines, std::string_view name);
 // Whether the file's header (its lines up to the first empty line) has a line beginning with
-// "FROM:" that holds the text after its fifth character, or with "TO:" that holds it after its
-// third, all compared in upper case with the text trimmed. A file that cannot be read does not
-// match.
+// "FROM:" or "TO:" whose value (after the colon, its continuation lines joined, decoded by
+// HeaderTextDecode) holds the text, compared in upper case with the text trimmed. A file that
+// cannot be read does not match.
 bool MatchesPerson(std::string_view fileName, std::string_view text);
 
 // Whether the name ends in "REC" (a received message not yet read).
