@@ -67,7 +67,11 @@ std::string decodeWalk(std::span<const std::string_view> pieces) {
 }
 
 constexpr std::string_view PhraseWordStart = "=?windows-1252?Q?";
-constexpr std::size_t EncodedWordLength = 75;
+// The room "From: " takes on the first line of a header.
+constexpr std::size_t HeaderNameRoom = 6;
+// An encoded word is split only when its line would pass the mail transport's limit: readers
+// disagree on two side by side, but a line over the limit does not arrive at all.
+constexpr std::size_t LongestWordPayload = MailLineLimit - 100;
 
 // Characters that RFC 2047 lets stand for themselves in an encoded word of a phrase.
 bool phraseWordChar(unsigned char c) {
@@ -77,6 +81,35 @@ bool phraseWordChar(unsigned char c) {
 
 bool printableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+bool hasSpecials(std::string_view text) { return text.find_first_of("()<>[]:;@\\,.\"") != std::string_view::npos; }
+
+// A word of a display name that goes into the header as it stands: printable ASCII without
+// specials, that a reader cannot take for the start of an encoded word.
+bool plainPhraseWord(std::string_view word) {
+  return printableAscii(word) && !hasSpecials(word) && word.find("=?") == std::string_view::npos;
+}
+
+// The text as "=?windows-1252?Q?...?=", split into several words (folded) only past
+// LongestWordPayload.
+std::string encodePhraseWord(std::string_view text) {
+  std::string out, word;
+  const auto endWord = [&] {
+    if (!out.empty()) out += "\r\n ";
+    out.append(PhraseWordStart).append(word).append("?=");
+    word.clear();
+  };
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    std::string piece(1, ch);
+    if (c == ' ') piece = "_";
+    else if (!phraseWordChar(c)) piece = {'=', HexDigits[c >> 4], HexDigits[c & 15]};
+    if (word.size() + piece.size() > LongestWordPayload) endWord();
+    word += piece;
+  }
+  endWord();
+  return out;
 }
 
 
@@ -135,7 +168,7 @@ std::string EncodeHeaderWord(std::string_view text) {
 
 std::string EncodeHeaderPhrase(std::string_view name) {
   if (printableAscii(name)) {
-    if (name.find_first_of("()<>[]:;@\\,.\"") == std::string_view::npos) return std::string(name);
+    if (!hasSpecials(name)) return std::string(name);
     std::string quoted = "\"";
     for (const char c : name) {
       if (c == '"' || c == '\\') quoted += '\\';
@@ -143,21 +176,39 @@ std::string EncodeHeaderPhrase(std::string_view name) {
     }
     return quoted + "\"";
   }
-  constexpr std::size_t room = EncodedWordLength - PhraseWordStart.size() - 2;
-  std::string out, word;
-  const auto endWord = [&] {
-    if (!out.empty()) out += "\r\n ";
-    out.append(PhraseWordStart).append(word).append("?=");
-    word.clear();
+  // Words that need no encoding stay as they are; each run of the others becomes one encoded
+  // word with its blanks inside, so no two encoded words stand side by side: readers disagree
+  // on the blank between such two (RFC 2047 drops it, Python's email keeps it).
+  std::vector<std::string> pieces;
+  std::string run;
+  const auto endRun = [&] {
+    if (run.empty()) return;
+    pieces.push_back(encodePhraseWord(run));
+    run.clear();
   };
-  for (const char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    std::string piece(1, ch);
-    if (c == ' ') piece = "_";
-    else if (!phraseWordChar(c)) piece = {'=', HexDigits[c >> 4], HexDigits[c & 15]};
-    if (word.size() + piece.size() > room) endWord();
-    word += piece;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find(' ', start), name.size());
+    const std::string_view word = name.substr(start, end - start);
+    if (plainPhraseWord(word)) {
+      endRun();
+      pieces.emplace_back(word);
+    } else {
+      if (!run.empty()) run += ' ';
+      run.append(word);
+    }
+    start = end + 1;
   }
-  endWord();
+  endRun();
+  std::string out;
+  std::size_t lineLength = HeaderNameRoom;
+  for (const std::string& piece : pieces) {
+    if (!out.empty()) {
+      const bool fold = lineLength + 1 + piece.size() > QuotedPrintableLineLength;
+      out += fold ? "\r\n " : " ";
+      lineLength = fold ? 0 : lineLength + 1;
+    }
+    out += piece;
+    lineLength += piece.size();
+  }
   return out;
 }

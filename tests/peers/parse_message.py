@@ -7,7 +7,9 @@ Writes OUTDIR/text (the decoded text/plain part), OUTDIR/attachment (the decoded
 when there is one) and OUTDIR/headers, lines of name=value in Latin-1: subject (decoded, Latin-1 text), from, to,
 x_mailer, date_offset_minutes, message_id, message_id_defects (the RFC 5322 msg-id parser's
 complaints about it), attachment_name, content_types, defects (count of parser complaints over
-all parts).
+all parts), and as the default (RFC 5322) policy reads them: from_name and to_name (the decoded
+display names), header_defects (its complaints about From, To and Subject), text_charset (of the
+text/plain part) and text_first_line (that part's first line as sent, before any decoding).
 """
 import email
 import email.header
@@ -39,6 +41,17 @@ def main():
             "message_id": message.get("Message-ID", ""),
             "message_id_defects": message_id_defects(message.get("Message-ID")),
             "attachment_name": None, "content_types": [], "defects": len(message.defects)}
+    with open(source, "rb") as f:
+        modern = email.message_from_binary_file(f, policy=email.policy.default)
+    for name in ("from", "to"):
+        addresses = modern[name].addresses if modern[name] is not None else ()
+        info[name + "_name"] = addresses[0].display_name if addresses else None
+    info["header_defects"] = sum(len(modern[name].defects) for name in ("From", "To", "Subject")
+                                 if modern[name] is not None)
+    for part in modern.walk():
+        if part.get_content_type() == "text/plain":
+            info["text_charset"] = part.get_content_charset()
+            info["text_first_line"] = part.get_payload(decode=False).split("\n")[0].rstrip("\r")
     for part in message.walk():
         info["content_types"].append(part.get_content_type())
         info["defects"] += len(part.defects) if part is not message else 0

@@ -135,6 +135,45 @@ TEST_F(SmtpPeerTest, NoteAndSoundArriveIntactInEveryMode) {
   }
 }
 
+// Names with accents and RFC 5322 specials, one long enough for several encoded words: Python's
+// email package (default policy) reads every name back without a complaint, the text part is
+// labelled with the code page its bytes are in (the euro sign, curly quotes and dashes are
+// Windows-1252 only) and its first line is quoted-printable like the rest.
+TEST_F(SmtpPeerTest, NamesAndTextReadBackRightByAnIndependentParser) {
+  const std::string longName = "Maria da Concei\xE7\xE3o Ara\xFAjo dos Santos Guimar\xE3" "es e Albuquerque";
+  const struct {
+    std::string user, destination, fromName, toName;
+  } cases[] = {
+      {"Jo\xE3o Concei\xE7\xE3o", "Jos\xE9 da Silva <jose@example.test>", "Jo\xE3o Concei\xE7\xE3o", "Jos\xE9 da Silva"},
+      {"Silva, Jo\xE3o (casa)", "\"Dr. Who\" <who@example.test>", "Silva, Jo\xE3o (casa)", "Dr. Who"},
+      {"Silva, Maria \"Mia\"", "maria@example.test", "Silva, Maria \"Mia\"", ""},
+      {longName, longName + " <maria@example.test>", longName, longName},
+  };
+  ASSERT_TRUE(startServer("none", "server", false));
+  const std::string note = writeNote("Pre\xE7o: 10 \x80, \x93" "aspas\x94 \x96 travess\xE3o\r\n");
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    AccountSettings().userName = c.user;
+    const std::string pending = ComposeMessageFile(note, "", c.destination, AccountSettings());
+    ASSERT_EQ(SendMessageFile(pending, AccountSettings()), SmtpSendResult::Sent) << LastSmtpReply();
+    char eml[16];
+    std::snprintf(eml, sizeof eml, "%03d.eml", ++number);
+    const std::string message = readFile(home / "delivered" / eml);
+    EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; }))
+        << "every byte sent is ASCII";
+    ASSERT_EQ(RunPeerScript("parse_message.py", {(home / "delivered" / eml).string(), (home / "parsed").string()}), 0);
+    const std::string headers = readFile(home / "parsed" / "headers");
+    EXPECT_EQ(headerValue(headers, "from_name"), c.fromName);
+    EXPECT_EQ(headerValue(headers, "to_name"), c.toName);
+    EXPECT_EQ(headerValue(headers, "defects"), "0");
+    EXPECT_EQ(headerValue(headers, "header_defects"), "0");
+    EXPECT_EQ(headerValue(headers, "text_charset"), "windows-1252");
+    EXPECT_EQ(readFile(home / "parsed" / "text").substr(0, 10 + c.user.size()), "Folimo de " + c.user);
+    EXPECT_NE(readFile(home / "parsed" / "text").find("10 \x80, \x93" "aspas\x94 \x96 travess\xE3o"), std::string::npos);
+  }
+}
+
 TEST_F(SmtpPeerTest, WrongPasswordIsRefusedAndTheServerReplyKept) {
   ASSERT_TRUE(startServer("none", "server", true));
   AccountSettings().smtpAuth = true;
