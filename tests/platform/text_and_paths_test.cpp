@@ -20,6 +20,26 @@ TEST(Text, ConvertsTheCodePageAndDropsWhatItLacks) {
   EXPECT_FALSE(valid);
 }
 
+TEST(Text, NamedConversionKeepsEveryCharacterAndEveryByte) {
+  const struct {
+    std::string utf8, cp1252;
+  } cases[] = {
+      {"a\xC3\xA7\xC3\xA3o \xE2\x80\x93 \xE2\x82\xAC", "a\xE7\xE3o \x96 \x80"},
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "L\xF3" "dz"},  // Latin Extended-A: the base letter
+      {"\xE6\x97\xA5\xE6\x9C\xAC!", "[s\xEDmbolo]!"},   // a run of symbols named once
+      {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xE2\x80\x8D\xE2\x9D\xA4\xEF\xB8\x8F \xE6\x97\xA5",
+       "[emoji] [s\xEDmbolo]"},
+      {"\xE6\x97\xA5\xF0\x9F\x98\x80", "[s\xEDmbolo][emoji]"},
+      {"a\xFF" "b\xE3", "a\xFF" "b\xE3"},  // bytes of no sequence are taken as they are
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp1252FromUtf8Named(c.utf8), c.cp1252) << c.utf8;
+  bool valid = true;
+  Cp1252FromUtf8Named("a\xFF", &valid);
+  EXPECT_FALSE(valid);
+  Cp1252FromUtf8Named("\xF0\x9F\x98\x80", &valid);
+  EXPECT_TRUE(valid);
+}
+
 using Paths = ScratchHome;
 
 TEST_F(Paths, DriveAndBackslashPathsAreRootedInTheDataRoot) {
