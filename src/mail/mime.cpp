@@ -88,7 +88,7 @@ bool hasSpecials(std::string_view text) { return text.find_first_of("()<>[]:;@\\
 // A word of a display name that goes into the header as it stands: printable ASCII without
 // specials, that a reader cannot take for the start of an encoded word.
 bool plainPhraseWord(std::string_view word) {
-  return printableAscii(word) && !hasSpecials(word) && word.find("=?") == std::string_view::npos;
+  return !word.empty() && printableAscii(word) && !hasSpecials(word) && word.find("=?") == std::string_view::npos;
 }
 
 // The text as "=?windows-1252?Q?...?=", split into several words (folded) only past
@@ -181,11 +181,15 @@ std::string EncodeHeaderPhrase(std::string_view name) {
   // on the blank between such two (RFC 2047 drops it, Python's email keeps it).
   std::vector<std::string> pieces;
   std::string run;
+  bool inRun = false;
   const auto endRun = [&] {
-    if (run.empty()) return;
+    if (!inRun) return;
     pieces.push_back(encodePhraseWord(run));
     run.clear();
+    inRun = false;
   };
+  // The words between single blanks; an empty one (two blanks) joins a run, or its blank
+  // would stand between two encoded words.
   for (std::size_t start = 0; start <= name.size();) {
     const std::size_t end = std::min(name.find(' ', start), name.size());
     const std::string_view word = name.substr(start, end - start);
@@ -193,8 +197,9 @@ std::string EncodeHeaderPhrase(std::string_view name) {
       endRun();
       pieces.emplace_back(word);
     } else {
-      if (!run.empty()) run += ' ';
+      if (inRun) run += ' ';
       run.append(word);
+      inRun = true;
     }
     start = end + 1;
   }

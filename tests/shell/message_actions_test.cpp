@@ -97,6 +97,14 @@ class ListenFlow : public MessageActionFlow {
   fs::path player;
 };
 
+TEST_F(ListenFlow, ThePlayerGetsTheSendersNameDecoded) {
+  WriteFile(folder / "a.REC", MessageFileText("=?utf-8?B?w4FuZ2VsYQ==?= <angela@example.org>", "eu@example.org", {},
+                                              SampleSound(), true));
+  listen("a.REC");
+  const std::string args = ReadFile(player.string() + ".args");
+  EXPECT_EQ(args.substr(args.find('\n') + 1), "\xC3\x81ngela\n");  // as the player's command line holds it
+}
+
 TEST_F(ListenFlow, PlaysTheSoundInTheMediaProgramThenReadsTheNoteAndMarksItRead) {
   const std::string sound = SampleSound();
   WriteFile(folder / "Ana em 05-01-2026 - 09.05.REC",
@@ -303,6 +311,32 @@ TEST_F(MessageActionFlow, ReplyGoesToTheWholeFromValueAndTheFileIsNamedAfterItsN
   EXPECT_TRUE(pending[0].filename().string().starts_with("Ana Lima em ")) << pending[0];
   EXPECT_NE(ReadFile(pending[0]).find("RCPT TO:<ana@x.org>\r\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(folder / "a.LID"));  // replying leaves the read mark as it was
+}
+
+// A phone's UTF-8 name is said and used decoded, and goes out encoded again in the reply.
+TEST_F(MessageActionFlow, ReplyToAnEncodedNameSaysItDecodedAndSendsItEncoded) {
+  WriteFile(folder / "a.LID", MessageFileText("=?UTF-8?Q?Jo=C3=A3o_da?=\r\n =?UTF-8?Q?_Concei=C3=A7=C3=A3o?= <joao@x.org>",
+                                              "eu@x.org", {"oi"}, "som", true));
+  AccountSettings().smtpHost = "127.0.0.1";
+  AccountSettings().smtpPort = 1;
+  KeysOnDemand({type("N"), type("ola"), press(SDLK_ESCAPE), type("S"), type("S"),
+                press(SDLK_RETURN), press(SDLK_RETURN)});
+  EXPECT_EQ(RunFlow([] { ReplyToMessage("a.LID"); }), FlowReturned);
+  const auto said = saidTexts();
+  const auto to = std::find(said.begin(), said.end(), MessageText("FLRESPA"));
+  ASSERT_NE(to, said.end());
+  EXPECT_EQ(to[1], "Jo\xE3o da Concei\xE7\xE3o <joao@x.org>");
+  std::vector<fs::path> pending;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".CPR") pending.push_back(entry.path());
+  }
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_TRUE(pending[0].filename().string().starts_with("Jo\xC3\xA3o da Concei\xC3\xA7\xC3\xA3o em ")) << pending[0];
+  const std::string sent = ReadFile(pending[0]);
+  EXPECT_NE(sent.find("RCPT TO:<joao@x.org>\r\n"), std::string::npos);
+  EXPECT_NE(sent.find("\r\nTo: =?windows-1252?Q?Jo=E3o?= da =?windows-1252?Q?Concei=E7=E3o?= <joao@x.org>\r\n"),
+            std::string::npos)
+      << sent;
 }
 
 TEST_F(MessageActionFlow, DeleteAsksAndSaysTheName) {

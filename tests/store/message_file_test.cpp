@@ -51,6 +51,14 @@ TEST(HeaderValue, FirstLineBeginningWithTheNameInAnyCaseTrimmed) {
   EXPECT_EQ(HeaderValue({}, "From:"), "");
 }
 
+TEST(HeaderValue, ContinuationLinesAreJoinedAndEncodedWordsDecoded) {
+  const MessageLines lines = {"From: =?UTF-8?Q?Jo=C3=A3o_da?=", "\t=?UTF-8?Q?_Concei=C3=A7=C3=A3o?=",
+                              " <joao@example.org>", "Reply-To: Jo\xE3o <casa@example.org>", "To: eu"};
+  EXPECT_EQ(HeaderValue(lines, "From:"), "Jo\xE3o da Concei\xE7\xE3o <joao@example.org>");
+  EXPECT_EQ(HeaderValue(lines, "Reply-to:"), "Jo\xE3o <casa@example.org>");  // raw, as older files hold
+  EXPECT_EQ(HeaderValue(lines, "To:"), "eu");
+}
+
 class MessageFileTest : public ScratchHome {};
 
 struct PersonCase {
@@ -75,6 +83,28 @@ TEST_F(MessageFileTest, MatchesPersonLooksAtTheFromAndToLinesOfTheHeaderInAnyCas
       {"b.REC", "ana@example", true},
       {"b.REC", "pedro", false},    {"missing.REC", "ana", false},
       {"B.rec", "ana@example", true},  // another case: the name as the mapping finds it
+  });
+}
+
+// A phone sends the name in UTF-8 encoded words, split inside a character and folded; files
+// stored before names were encoded hold the raw Windows-1252 bytes. Both match by person.
+TEST_F(MessageFileTest, MatchesPersonDecodesFoldedEncodedWordsAndStillReadsRawNames) {
+  writeFile(home / "phone.REC", "Subject: =?UTF-8?B?w6F1ZGlv?=\r\n"
+                                "From: =?UTF-8?B?Sm/D?=\r\n =?UTF-8?B?o28gZGEgQ29uY2Vp?=\r\n"
+                                "\t=?UTF-8?B?w6fDo28=?= <joao@example.org>\r\n"
+                                "To: =?iso-8859-1?Q?Z=E9?= <ze@example.org>\r\n\r\n");
+  writeFile(home / "old.LID", "Return-Path: <x@example.org>\r\nFrom: Concei\xE7\xE3o <c@example.org>\r\n"
+                              "To: Z\xE9 Grilo <ze@example.org>\r\n\r\n");
+  expectMatches({
+      {"phone.REC", "jo\xE3o da", true},  // across the split and the fold
+      {"phone.REC", "CONCEI\xC7\xC3O", true},
+      {"phone.REC", "joao@", true},
+      {"phone.REC", "z\xE9", true},
+      {"phone.REC", "=?UTF", false},  // the encoded form itself is no name
+      {"phone.REC", "\xE1udio", false},  // the subject is not searched
+      {"old.LID", "concei\xE7\xE3o", true},
+      {"old.LID", "Z\xC9 GRILO", true},
+      {"old.LID", "maria", false},
   });
 }
 
