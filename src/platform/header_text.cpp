@@ -118,11 +118,23 @@ std::string fromRawText(std::string_view text) {
   return valid ? converted : std::string(text);
 }
 
+// A value stays one line: a decoded line break would make a header line of its own in a reply.
+std::string blankControls(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  }
+  return text;
+}
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
 std::string HeaderTextDecode(std::string_view value) {
+  // Most values hold no encoded word and are one line.
+  if (value.find("=?") == std::string_view::npos && value.find_first_of("\r\n") == std::string_view::npos) {
+    return blankControls(fromRawText(value));
+  }
   std::string unfolded;
   unfolded.reserve(value.size());
   for (const char c : value) {
@@ -159,8 +171,5 @@ std::string HeaderTextDecode(std::string_view value) {
   }
   flushWords();
   flushRaw();
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < ' ') c = ' ';
-  }
-  return out;
+  return blankControls(std::move(out));
 }

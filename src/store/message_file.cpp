@@ -173,12 +173,17 @@ bool scanEnd(PartScan& scan) {
 // A line that goes on with the header line before it (RFC 5322 folding).
 bool isContinuation(std::string_view line) { return line.starts_with(' ') || line.starts_with('\t'); }
 
-// A header value as the program reads it: encoded words and UTF-8 are decoded; a value of plain
-// ASCII, or of the raw Windows-1252 bytes older messages hold, stays as it is.
-std::string decodedValue(const std::string& value) {
-  const bool plain = value.find("=?") == std::string::npos &&
-                     std::none_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  return plain ? value : HeaderTextDecode(value);
+// Whether a header value reads as it stands: plain ASCII without encoded words (most values,
+// so browsing by person decodes few).
+bool plainValue(std::string_view value) {
+  return value.find("=?") == std::string_view::npos &&
+         std::none_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// A header value as the program reads it: encoded words and UTF-8 decoded; the raw Windows-1252
+// bytes of older messages stay as they are.
+std::string decodedValue(std::string_view value) {
+  return plainValue(value) ? std::string(value) : HeaderTextDecode(value);
 }
 
 }  // namespace
@@ -264,7 +269,9 @@ bool MatchesPerson(std::string_view fileName, std::string_view text) {
   // The value of the From or To line being read, its continuation lines joined to it.
   std::string value;
   bool inPersonLine = false, matches = false;
-  const auto holdsWanted = [&] { return upper(decodedValue(value)).find(wanted) != std::string::npos; };
+  const auto holdsWanted = [&] {
+    return upper(plainValue(value) ? value : HeaderTextDecode(value)).find(wanted) != std::string::npos;
+  };
   eachLine(header, [&](std::string_view line) {
     if (inPersonLine && isContinuation(line)) {
       value.append(line);
