@@ -46,6 +46,13 @@ class MessageActionFlow : public FlowTest {
   }
   static long timesSaid(std::string_view key) { return TimesPromptPlayed(key); }
   static std::vector<std::string> saidTexts() { return HeardTexts(); }
+  std::vector<fs::path> pendingFiles() const {
+    std::vector<fs::path> pending;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() == ".CPR") pending.push_back(entry.path());
+    }
+    return pending;
+  }
   fs::path folder;
 };
 
@@ -303,10 +310,7 @@ TEST_F(MessageActionFlow, ReplyGoesToTheWholeFromValueAndTheFileIsNamedAfterItsN
   ASSERT_NE(to, said.end());
   EXPECT_EQ(to[1], "Ana Lima <ana@x.org>");
   EXPECT_EQ(timesSaid("FLFALGRV"), 1);
-  std::vector<fs::path> pending;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() == ".CPR") pending.push_back(entry.path());
-  }
+  const std::vector<fs::path> pending = pendingFiles();
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_TRUE(pending[0].filename().string().starts_with("Ana Lima em ")) << pending[0];
   EXPECT_NE(ReadFile(pending[0]).find("RCPT TO:<ana@x.org>\r\n"), std::string::npos);
@@ -326,10 +330,7 @@ TEST_F(MessageActionFlow, ReplyToAnEncodedNameSaysItDecodedAndSendsItEncoded) {
   const auto to = std::find(said.begin(), said.end(), MessageText("FLRESPA"));
   ASSERT_NE(to, said.end());
   EXPECT_EQ(to[1], "Jo\xE3o da Concei\xE7\xE3o <joao@x.org>");
-  std::vector<fs::path> pending;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() == ".CPR") pending.push_back(entry.path());
-  }
+  const std::vector<fs::path> pending = pendingFiles();
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_TRUE(pending[0].filename().string().starts_with("Jo\xC3\xA3o da Concei\xC3\xA7\xC3\xA3o em ")) << pending[0];
   const std::string sent = ReadFile(pending[0]);
