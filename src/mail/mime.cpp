@@ -86,9 +86,9 @@ bool printableAscii(std::string_view text) {
 bool hasSpecials(std::string_view text) { return text.find_first_of("()<>[]:;@\\,.\"") != std::string_view::npos; }
 
 // A word of a display name that goes into the header as it stands: printable ASCII without
-// specials, that a reader cannot take for the start of an encoded word.
+// specials that fits on a line, and that a reader cannot take for the start of an encoded word.
 bool plainPhraseWord(std::string_view word) {
-  return !word.empty() && printableAscii(word) && !hasSpecials(word) && word.find("=?") == std::string_view::npos;
+  return !word.empty() && word.size() <= LongestWordPayload && printableAscii(word) && !hasSpecials(word) && word.find("=?") == std::string_view::npos;
 }
 
 // The text as "=?windows-1252?Q?...?=", split into several words (folded) only past
@@ -167,7 +167,8 @@ std::string EncodeHeaderWord(std::string_view text) {
 }
 
 std::string EncodeHeaderPhrase(std::string_view name) {
-  if (printableAscii(name)) {
+  // A name too long for one line of the transport goes as encoded words, which may be split.
+  if (printableAscii(name) && name.size() <= LongestWordPayload / 2) {
     if (!hasSpecials(name)) return std::string(name);
     std::string quoted = "\"";
     for (const char c : name) {

@@ -28,7 +28,7 @@ std::vector<std::string> QuotedPrintableDecodeLines(const std::vector<std::strin
 std::string EncodeHeaderWord(std::string_view text);
 // The display name of a From or To header, so that every reader gets it back: as it stands
 // when it is printable ASCII without RFC 5322 specials; a quoted string when it has specials;
-// when it holds a byte above 127, its plain words as they are and each run of the other words
+// when it holds a byte above 127 (or is too long for one line of the transport), its plain words as they are and each run of the other words
 // as one encoded word "=?windows-1252?Q?...?=" (longer than RFC 2047's 75 characters when the
 // run is: two encoded words side by side are read differently by different readers), folded
 // (CR LF and a blank) where a line would pass 76 characters.
