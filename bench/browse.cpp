@@ -25,8 +25,8 @@
 
 #include "console/keyboard.h"
 #include "console/window.h"
-#include "platform/base64.h"
 #include "platform/audio_out.h"
+#include "platform/base64.h"
 #include "platform/text.h"
 #include "shell/browse.h"
 #include "shell/item_reading.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base64.h"
 #include "mail/mime.h"
+#include "platform/base64.h"
 
 namespace {
 

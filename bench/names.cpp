@@ -25,9 +25,9 @@
 #include <string>
 
 #include "mail/account.h"
-#include "platform/base64.h"
 #include "mail/pop3.h"
 #include "mail/smtp.h"
+#include "platform/base64.h"
 #include "platform/folder_index.h"
 #include "platform/text.h"
 #include "store/message_dir.h"

@@ -5,9 +5,9 @@
 
 #include "console/keyboard.h"
 #include "console/suite_ini.h"
-#include "platform/base64.h"
 #include "mail/channel.h"
 #include "mail/trace.h"
+#include "platform/base64.h"
 #include "platform/crash_point.h"
 #include "platform/ini.h"
 #include "platform/text.h"

@@ -8,11 +8,11 @@
 #include <random>
 
 #include "mail/capabilities.h"
-#include "platform/base64.h"
 #include "mail/channel.h"
 #include "mail/mime.h"
 #include "mail/tls_session.h"
 #include "mail/trace.h"
+#include "platform/base64.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/mapped_file.h"

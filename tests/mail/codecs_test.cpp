@@ -10,8 +10,8 @@
 #include <random>
 #include <sstream>
 
-#include "platform/base64.h"
 #include "mail/mime.h"
+#include "platform/base64.h"
 
 namespace fs = std::filesystem;
 

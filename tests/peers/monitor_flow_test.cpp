@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/base64.h"
 #include "mail/pop3.h"
 #include "peer_support.h"
+#include "platform/base64.h"
 #include "shell/monitor.h"
 #include "shell/settings.h"
 #include "speech/speech.h"

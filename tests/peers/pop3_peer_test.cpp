@@ -3,11 +3,11 @@
 
 #include <fstream>
 
-#include "platform/base64.h"
 #include "mail/pop3.h"
 #include "mail/smtp.h"
 #include "mail/trace.h"
 #include "peer_support.h"
+#include "platform/base64.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "shell/monitor.h"

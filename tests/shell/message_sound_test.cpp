@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "platform/base64.h"
 #include "message_fixture.h"
+#include "platform/base64.h"
 #include "support/flow.h"
 
 namespace fs = std::filesystem;
