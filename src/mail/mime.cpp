@@ -83,12 +83,15 @@ bool printableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
-bool hasSpecials(std::string_view text) { return text.find_first_of("()<>[]:;@\\,.\"") != std::string_view::npos; }
+bool hasSpecials(std::string_view text) {
+  return text.find_first_of("()<>[]:;@\\,.\"") != std::string_view::npos;
+}
 
 // A word of a display name that goes into the header as it stands: printable ASCII without
 // specials that fits on a line, and that a reader cannot take for the start of an encoded word.
 bool plainPhraseWord(std::string_view word) {
-  return !word.empty() && word.size() <= LongestWordPayload && printableAscii(word) && !hasSpecials(word) && word.find("=?") == std::string_view::npos;
+  return !word.empty() && word.size() <= LongestWordPayload && printableAscii(word) && !hasSpecials(word) &&
+         word.find("=?") == std::string_view::npos;
 }
 
 // The text as "=?windows-1252?Q?...?=", split into several words (folded) only past
@@ -111,7 +114,6 @@ std::string encodePhraseWord(std::string_view text) {
   endWord();
   return out;
 }
-
 
 }  // namespace
 
@@ -211,7 +213,7 @@ std::string EncodeHeaderPhrase(std::string_view name) {
     if (!out.empty()) {
       const bool fold = lineLength + 1 + piece.size() > QuotedPrintableLineLength;
       out += fold ? "\r\n " : " ";
-      lineLength = fold ? 0 : lineLength + 1;
+      lineLength = 1 + (fold ? 0 : lineLength);  // the blank, after the fold or not
     }
     out += piece;
     lineLength += piece.size();
