@@ -297,47 +297,42 @@ TEST_F(MessageActionFlow, ViewingShowsTheDecodedNoteInTheEditorAndMarksItRead) {
   EXPECT_TRUE(fs::exists(folder / "b.LID"));
 }
 
+// The reply goes to the whole From value, said as it reads and decoded when a phone encoded it
+// (UTF-8, folded), the file named after its name; the name goes out encoded again.
 TEST_F(MessageActionFlow, ReplyGoesToTheWholeFromValueAndTheFileIsNamedAfterItsName) {
-  WriteFile(folder / "a.LID", MessageFileText("Ana Lima <ana@x.org>", "eu@x.org", {"oi"}, "som", true));
+  const struct {
+    std::string from, said, fileStart, rcpt, to;
+  } cases[] = {
+      {"Ana Lima <ana@x.org>", "Ana Lima <ana@x.org>", "Ana Lima em ", "<ana@x.org>", "Ana Lima <ana@x.org>"},
+      {"=?UTF-8?Q?Jo=C3=A3o_da?=\r\n =?UTF-8?Q?_Concei=C3=A7=C3=A3o?= <joao@x.org>",
+       "Jo\xE3o da Concei\xE7\xE3o <joao@x.org>", "Jo\xC3\xA3o da Concei\xC3\xA7\xC3\xA3o em ", "<joao@x.org>",
+       "=?windows-1252?Q?Jo=E3o?= da =?windows-1252?Q?Concei=E7=E3o?= <joao@x.org>"},
+  };
   AccountSettings().smtpHost = "127.0.0.1";
   AccountSettings().smtpPort = 1;  // nothing listens: the reply stays pending
-  // A typed reply: the note, Esc and S end the editor, S sends, Enter after the failure.
-  KeysOnDemand({type("N"), type("ola"), press(SDLK_ESCAPE), type("S"), type("S"),
-                press(SDLK_RETURN), press(SDLK_RETURN)});
-  EXPECT_EQ(RunFlow([] { ReplyToMessage("a.LID"); }), FlowReturned);
-  const auto said = saidTexts();
-  const auto to = std::find(said.begin(), said.end(), MessageText("FLRESPA"));
-  ASSERT_NE(to, said.end());
-  EXPECT_EQ(to[1], "Ana Lima <ana@x.org>");
-  EXPECT_EQ(timesSaid("FLFALGRV"), 1);
-  const std::vector<fs::path> pending = pendingFiles();
-  ASSERT_EQ(pending.size(), 1u);
-  EXPECT_TRUE(pending[0].filename().string().starts_with("Ana Lima em ")) << pending[0];
-  EXPECT_NE(ReadFile(pending[0]).find("RCPT TO:<ana@x.org>\r\n"), std::string::npos);
-  EXPECT_TRUE(fs::exists(folder / "a.LID"));  // replying leaves the read mark as it was
-}
-
-// A phone's UTF-8 name is said and used decoded, and goes out encoded again in the reply.
-TEST_F(MessageActionFlow, ReplyToAnEncodedNameSaysItDecodedAndSendsItEncoded) {
-  WriteFile(folder / "a.LID", MessageFileText("=?UTF-8?Q?Jo=C3=A3o_da?=\r\n =?UTF-8?Q?_Concei=C3=A7=C3=A3o?= <joao@x.org>",
-                                              "eu@x.org", {"oi"}, "som", true));
-  AccountSettings().smtpHost = "127.0.0.1";
-  AccountSettings().smtpPort = 1;
-  KeysOnDemand({type("N"), type("ola"), press(SDLK_ESCAPE), type("S"), type("S"),
-                press(SDLK_RETURN), press(SDLK_RETURN)});
-  EXPECT_EQ(RunFlow([] { ReplyToMessage("a.LID"); }), FlowReturned);
-  const auto said = saidTexts();
-  const auto to = std::find(said.begin(), said.end(), MessageText("FLRESPA"));
-  ASSERT_NE(to, said.end());
-  EXPECT_EQ(to[1], "Jo\xE3o da Concei\xE7\xE3o <joao@x.org>");
-  const std::vector<fs::path> pending = pendingFiles();
-  ASSERT_EQ(pending.size(), 1u);
-  EXPECT_TRUE(pending[0].filename().string().starts_with("Jo\xC3\xA3o da Concei\xC3\xA7\xC3\xA3o em ")) << pending[0];
-  const std::string sent = ReadFile(pending[0]);
-  EXPECT_NE(sent.find("RCPT TO:<joao@x.org>\r\n"), std::string::npos);
-  EXPECT_NE(sent.find("\r\nTo: =?windows-1252?Q?Jo=E3o?= da =?windows-1252?Q?Concei=E7=E3o?= <joao@x.org>\r\n"),
-            std::string::npos)
-      << sent;
+  long replies = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    WriteFile(folder / "a.LID", MessageFileText(c.from, "eu@x.org", {"oi"}, "som", true));
+    // A typed reply: the note, Esc and S end the editor, S sends, Enter after the failure.
+    KeysOnDemand({type("N"), type("ola"), press(SDLK_ESCAPE), type("S"), type("S"),
+                  press(SDLK_RETURN), press(SDLK_RETURN)});
+    const std::size_t heard = saidTexts().size();
+    EXPECT_EQ(RunFlow([] { ReplyToMessage("a.LID"); }), FlowReturned);
+    const auto said = saidTexts();
+    const auto to = std::find(said.begin() + static_cast<std::ptrdiff_t>(heard), said.end(), MessageText("FLRESPA"));
+    ASSERT_LT(to + 1, said.end());
+    EXPECT_EQ(to[1], c.said);
+    EXPECT_EQ(timesSaid("FLFALGRV"), ++replies);
+    const std::vector<fs::path> pending = pendingFiles();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_TRUE(pending[0].filename().string().starts_with(c.fileStart)) << pending[0];
+    const std::string sent = ReadFile(pending[0]);
+    EXPECT_NE(sent.find("RCPT TO:" + c.rcpt + "\r\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("\r\nTo: " + c.to + "\r\n"), std::string::npos) << sent;
+    EXPECT_TRUE(fs::exists(folder / "a.LID"));  // replying leaves the read mark as it was
+    fs::remove(pending[0]);
+  }
 }
 
 TEST_F(MessageActionFlow, DeleteAsksAndSaysTheName) {
