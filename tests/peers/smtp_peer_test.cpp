@@ -135,7 +135,7 @@ TEST_F(SmtpPeerTest, NoteAndSoundArriveIntactInEveryMode) {
   }
 }
 
-// Names with accents and RFC 5322 specials, one long enough for several encoded words: Python's
+// Names with accents and RFC 5322 specials, one long enough to be folded: Python's
 // email package (default policy) reads every name back without a complaint, the text part is
 // labelled with the code page its bytes are in (the euro sign, curly quotes and dashes are
 // Windows-1252 only) and its first line is quoted-printable like the rest.
