@@ -1,5 +1,6 @@
 #include "mail/pop3.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -88,35 +89,44 @@ struct Fetched {
   bool stored;  // a new file; else the folder held it already
 };
 
-// Fetches the pass's own messages into the folder, up to the first failure or a waiting key.
-void scanWindow(long count, std::vector<Fetched>& fetched) {
-  for (long n = count > ScanWindow - 1 ? count - (ScanWindow - 1) : 1; n <= count; ++n) {
-    if (ConsoleKeyPressed()) return;
-    if (!PopCommand("TOP " + std::to_string(n) + " 0")) return;
+// How the reading of a window ended.
+enum class WindowEnd { Stopped, NoneOwn, HeldOwn };
+
+// Fetches the own messages numbered first to last into the folder; Stopped at the first
+// failure or a waiting key.
+WindowEnd scanWindow(long first, long last, std::vector<Fetched>& fetched) {
+  bool heldOwn = false;
+  for (long n = first; n <= last; ++n) {
+    if (ConsoleKeyPressed()) return WindowEnd::Stopped;
+    if (!PopCommand("TOP " + std::to_string(n) + " 0")) return WindowEnd::Stopped;
     bool own = false;
     std::string subject;
-    if (!readHeaders(own, subject)) return;
+    if (!readHeaders(own, subject)) return WindowEnd::Stopped;
     if (!own) continue;
+    heldOwn = true;
     if (!PopCommand("RETR " + std::to_string(n))) {
-      if (statusLine.empty()) return;  // the connection is gone, not just this message
+      if (statusLine.empty()) return WindowEnd::Stopped;  // the connection is gone, not just this message
       continue;
     }
     const ReceivedStore stored = retrieve(receivedIndex, ReceivedFileName(subject));
-    if (stored == ReceivedStore::Failed) return;
+    if (stored == ReceivedStore::Failed) return WindowEnd::Stopped;
     CrashPoint("rec-stored");
     fetched.push_back({n, stored == ReceivedStore::Stored});
   }
+  return heldOwn ? WindowEnd::HeldOwn : WindowEnd::NoneOwn;
 }
 
 // The folder is synced once for the messages fetched, and only then is each of them deleted on
 // the server; a message left there (the sync or an earlier DELE failed) is found held by a
-// later pass.
-void deleteFetched(const std::vector<Fetched>& fetched, const std::function<void()>& messageStored) {
-  if (fetched.empty() || !ReceivedMailSync()) return;
+// later pass. False when a message could not be deleted.
+bool deleteFetched(const std::vector<Fetched>& fetched, const std::function<void()>& messageStored) {
+  if (fetched.empty()) return true;
+  if (!ReceivedMailSync()) return false;
   for (const Fetched& message : fetched) {
-    if (!PopCommand("DELE " + std::to_string(message.number))) return;
+    if (!PopCommand("DELE " + std::to_string(message.number))) return false;
     if (message.stored) messageStored();
   }
+  return true;
 }
 
 }  // namespace
@@ -211,7 +221,14 @@ void ScanMailbox(const std::function<void()>& messageStored) {
   const long count = PopMessageCount(statusLine);
   if (countHandler != nullptr) countHandler(count);
   ReceivedIndexNewPass(receivedIndex);
-  std::vector<Fetched> fetched;
-  scanWindow(count, fetched);
-  deleteFetched(fetched, messageStored);
+  // Newest first, window after window in one session: a new session costs a server dearly on
+  // a large mailbox, and message numbers stay valid after DELE until the session ends. A
+  // window without any of our messages ends the pass, so other mail is read no further.
+  for (long last = count; last >= 1;) {
+    const long first = std::max(1L, last - (ScanWindow - 1));
+    std::vector<Fetched> fetched;
+    const WindowEnd end = scanWindow(first, last, fetched);
+    if (!deleteFetched(fetched, messageStored) || end != WindowEnd::HeldOwn) return;
+    last = first - 1;
+  }
 }

@@ -55,14 +55,29 @@ class DovecotTest : public PeerTest {
     AccountSettings().password = "pop-segredo";
   }
 
-  void deliver(const std::string& message) {
+  // Puts the messages into the mailbox in this order, the last one newest.
+  void deliver(const std::vector<std::string>& messages) {
     static int count = 0;
-    std::filesystem::path file = home / ("incoming-" + std::to_string(++count) + ".eml");
-    std::ofstream(file, std::ios::binary) << message;
-    ASSERT_EQ(RunPeerScript("pop3_peer.py", {"deliver", "--dir", dovecot.string(), file.string()}), 0);
+    std::vector<std::string> arguments{"deliver", "--dir", dovecot.string()};
+    for (const std::string& message : messages) {
+      std::filesystem::path file = home / ("incoming-" + std::to_string(++count) + ".eml");
+      std::ofstream(file, std::ios::binary) << message;
+      arguments.push_back(file.string());
+    }
+    ASSERT_EQ(RunPeerScript("pop3_peer.py", arguments), 0);
   }
+  void deliver(const std::string& message) { deliver(std::vector<std::string>{message}); }
 
   std::vector<std::string> mailbox() const { return DovecotMailbox(dovecot); }
+  // Dovecot notices messages removed from its Maildir at the next session.
+  void emptyMailbox() const {
+    for (const char* box : {"new", "cur"}) {
+      std::error_code ignored;
+      for (const auto& entry : std::filesystem::directory_iterator(dovecot / "home" / "Maildir" / box, ignored)) {
+        std::filesystem::remove(entry.path());
+      }
+    }
+  }
 
   std::filesystem::path dovecot;
   PeerProcess server;
@@ -91,6 +106,45 @@ TEST_F(DovecotTest, OwnMessagesAreStoredByteForByteAndDeletedOtherMailIsLeft) {
     ASSERT_EQ(left.size(), tls ? 4u : 2u);
     for (const std::string& message : left) EXPECT_EQ(message.find("X-Mailer: Folimo"), std::string::npos);
     std::filesystem::remove(messageFolder() / stored[0]);
+  }
+}
+
+// A pass reads the mailbox newest first in windows of 31 and goes on to the window before only
+// while the window just read held a message of ours: all in one session (onePass logs in once).
+TEST_F(DovecotTest, APassGoesOnWindowAfterWindowWhileTheyHoldOwnMessages) {
+  AccountSettings().popPort = server.port(0);
+  const std::string other = otherMessage("Folimo de Fulano", "X-Mailer: Outro 2.0");
+  const struct {
+    const char* layout;  // oldest first: o = ours, x = other mail
+    std::size_t stored;
+  } cases[] = {
+      {"ooooooooooooooooooooooooooooooxooooooooooooooooooooooooooooooxoooooooooxooooooo", 76},
+      // The newest 31 are other mail: the pass ends there and the older one is left.
+      {"oxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 0},
+      // The newest window holds one of ours, so the window before is read too.
+      {"oxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxo", 2},
+      // The second window has none of ours: the third is not read.
+      {"oo" "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx" "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxo", 1},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.layout);
+    std::vector<std::string> messages;
+    std::size_t others = 0;
+    for (const char* c = test.layout; *c != '\0'; ++c) {
+      messages.push_back(*c == 'o' ? composedMessage("Maria <maria@example.test>") : other);
+      others += *c == 'x';
+    }
+    deliver(messages);
+    onePass();
+    const std::vector<std::string> files = messageFiles();
+    EXPECT_EQ(files.size(), test.stored);
+    for (const std::string& file : files) std::filesystem::remove(messageFolder() / file);
+    const std::vector<std::string> left = mailbox();
+    std::size_t leftOthers = 0;
+    for (const std::string& message : left) leftOthers += message.find("X-Mailer: Folimo") == std::string::npos;
+    EXPECT_EQ(leftOthers, others);
+    EXPECT_EQ(left.size() - leftOthers, messages.size() - others - test.stored) << "ours left on the server";
+    emptyMailbox();
   }
 }
 
