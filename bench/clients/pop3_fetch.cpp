@@ -9,6 +9,7 @@
 
 #include "mail/channel.h"
 #include "mail/pop3.h"
+#include "platform/folder_index.h"
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   account.password = argv[5];
   const long wanted = std::atol(argv[6]);
   if (!ChangeDirectory(argv[1]) || !NetStartup()) return 1;
+  FolderIndexStart();  // as the program does at its start: a new name costs no reading of the folder
   long stored = 0;
   for (bool progress = true; progress && stored < wanted;) {
     const long before = stored;
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     PopQuit();
     progress = stored > before;
   }
+  FolderIndexFinish();
   NetCleanup();
   if (stored != wanted) std::cerr << "stored " << stored << " of " << wanted << "\n";
   return stored == wanted ? 0 : 1;
