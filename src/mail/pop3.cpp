@@ -221,9 +221,9 @@ void ScanMailbox(const std::function<void()>& messageStored) {
   const long count = PopMessageCount(statusLine);
   if (countHandler != nullptr) countHandler(count);
   ReceivedIndexNewPass(receivedIndex);
-  // Newest first, window after window in one session: a new session costs a server dearly on
-  // a large mailbox, and message numbers stay valid after DELE until the session ends. A
-  // window without any of our messages ends the pass, so other mail is read no further.
+  // Window after window from the newest back, in one session: a new session costs a server
+  // dearly on a large mailbox, and message numbers stay valid after DELE until the session
+  // ends. A window without any of our messages ends the pass, so other mail is read no further.
   for (long last = count; last >= 1;) {
     const long first = std::max(1L, last - (ScanWindow - 1));
     std::vector<Fetched> fetched;

@@ -41,10 +41,10 @@ long PopMessageCount(std::string_view status);
 // The stored name (no extension) of a message with this decoded subject: the subject without
 // its first 10 characters ("Folimo de "), "/" as "-", ":" as ".", made safe as a file name.
 std::string ReceivedFileName(std::string_view subject);
-// One pass over the mailbox into the current directory, newest first, in windows of 31
-// messages: the pass reads the window before the last one only when the last one held a
-// message of ours, so a mailbox whose newest 31 are other mail costs one window. Stops early
-// at a waiting key or a failure. The messages fetched from a window are deleted on the server
+// One pass over the mailbox into the current directory, in windows of 31 messages from the
+// newest back, all in this session: the window before one is read only when that one held a
+// message of ours, so a mailbox whose newest 31 are other mail costs one window. Stops early at
+// a waiting key or a failure. The messages fetched from a window are deleted on the server
 // together, after one sync of the folder, before the next window is read (or where the pass
 // stopped); messageStored runs for each new one as it is deleted; a message the folder held
 // already is only deleted.
