@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,12 @@ std::string ours(const std::string& utf8) {
   return dotNumbers(cells);
 }
 
-// The lines through lou_translate, each as the dots of its cells (Unicode braille patterns).
+// The lines through lou_translate, each as the dots of its cells (Unicode braille patterns). The
+// input file is the test's own: the tests run in parallel, several builds' too.
 std::vector<std::string> liblouis(const std::vector<std::string>& lines) {
-  const std::string folder = ::testing::TempDir();
-  const std::string input = folder + "/braille_liblouis_input.txt";
+  const std::string input = ::testing::TempDir() + "/braille_liblouis_" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                            std::to_string(std::random_device{}()) + ".txt";
   FILE* file = std::fopen(input.c_str(), "w");
   if (file == nullptr) return {};
   for (const std::string& line : lines) std::fprintf(file, "%s\n", line.c_str());
@@ -59,6 +62,7 @@ std::vector<std::string> liblouis(const std::vector<std::string>& lines) {
     }
   }
   pclose(output);
+  std::remove(input.c_str());
   return translated;
 }
 
