@@ -68,10 +68,7 @@ TEST_F(CapabilitiesPeerTest, AServerWithoutLoginAmongItsMechanismsNeverGetsThePa
 }
 
 TEST_F(CapabilitiesPeerTest, DovecotsCapaIsReadAsASet) {
-  ASSERT_TRUE(server.start("pop3_peer.py",
-                           {"start", "--dir", (home / "dovecot").string(), "--cert", (authority / "server.pem").string(),
-                            "--key", (authority / "server.key").string(), "--login", "joao", "--password", "segredo"},
-                           home / "pop3.port"));
+  ASSERT_TRUE(StartDovecotPeer(server, home / "dovecot", home / "pop3.port", "segredo"));
   NetConversation conversation;
   ASSERT_TRUE(NetConversationStart(conversation, NetConnect("localhost", static_cast<std::uint16_t>(server.port()))));
   std::string line;

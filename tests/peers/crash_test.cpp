@@ -66,14 +66,9 @@ class CrashTest : public PeerTest {
  protected:
   void SetUp() override {
     PeerTest::SetUp();
-    const fs::path authority = TestAuthority();
     ASSERT_TRUE(smtp.start("smtp_peer.py", {"--dir", delivered().string()}, home / "smtp.port"));
     dovecot = home / "dovecot";
-    ASSERT_TRUE(pop3.start("pop3_peer.py",
-                           {"start", "--dir", dovecot.string(), "--cert", (authority / "server.pem").string(),
-                            "--key", (authority / "server.key").string(), "--login", "joao", "--password",
-                            "pop-segredo"},
-                           home / "pop3.port"));
+    ASSERT_TRUE(StartDovecotPeer(pop3, dovecot, home / "pop3.port", "pop-segredo"));
     // The account both in memory (the runs that do not start the program) and in the settings.
     AccountSettings().smtpPort = smtp.port();
     AccountSettings().popPort = pop3.port();

@@ -344,13 +344,8 @@ TEST_F(FaultTest, UntrustedCertificateIsSaidAsAFailedSafeConnection) {
 
 // The monitor's mailbox behind a self-signed certificate: told apart from a server not reached.
 TEST_F(FaultTest, MonitorSaysAFailedSafeConnectionToTheMailbox) {
-  const fs::path authority = TestAuthority();
   PeerProcess pop3;
-  ASSERT_TRUE(pop3.start("pop3_peer.py",
-                         {"start", "--dir", (home / "dovecot").string(), "--cert",
-                          (authority / "selfsigned.pem").string(), "--key", (authority / "selfsigned.key").string(),
-                          "--login", "joao", "--password", "pop-segredo"},
-                         home / "pop3.port"));
+  ASSERT_TRUE(StartDovecotPeer(pop3, home / "dovecot", home / "pop3.port", "pop-segredo", "selfsigned"));
   Account& account = AccountSettings();
   account.popTls = true;
   account.popPort = pop3.port(1);

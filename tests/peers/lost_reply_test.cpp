@@ -27,13 +27,8 @@ class LostReplyTest : public PeerTest {
     PeerTest::SetUp();
     AudioOutUseInstant(true);
     writeSendingAccount();
-    const fs::path authority = TestAuthority();
     dovecot = home / "dovecot";
-    ASSERT_TRUE(pop3.start("pop3_peer.py",
-                           {"start", "--dir", dovecot.string(), "--cert", (authority / "server.pem").string(),
-                            "--key", (authority / "server.key").string(), "--login", "joao", "--password",
-                            "pop-segredo"},
-                           home / "pop3.port"));
+    ASSERT_TRUE(StartDovecotPeer(pop3, dovecot, home / "pop3.port", "pop-segredo"));
   }
   void TearDown() override {
     SpeechDone();

@@ -33,15 +33,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 class MailSpeedTest : public PeerTest {};
 
 TEST_F(MailSpeedTest, TenMinuteSpokenMessageTravelsEachWayWithinASecond) {
-  std::filesystem::path authority = TestAuthority();
   PeerProcess smtp, pop3;
   ASSERT_TRUE(smtp.start("smtp_peer.py", {"--dir", (home / "delivered").string()}, home / "smtp.port"));
-  ASSERT_TRUE(pop3.start("pop3_peer.py",
-                         {"start", "--dir", (home / "dovecot").string(), "--cert",
-                          (authority / "server.pem").string(), "--key",
-                          (authority / "server.key").string(), "--login", "joao", "--password",
-                          "segredo"},
-                         home / "pop3.port"));
+  ASSERT_TRUE(StartDovecotPeer(pop3, home / "dovecot", home / "pop3.port", "segredo"));
   Account& account = AccountSettings();
   account.smtpPort = smtp.port();
   account.popPort = pop3.port();

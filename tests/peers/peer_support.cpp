@@ -181,6 +181,16 @@ void PeerTest::TearDown() {
   FlowTest::TearDown();
 }
 
+::testing::AssertionResult StartDovecotPeer(PeerProcess& peer, const std::filesystem::path& folder,
+                                            const std::filesystem::path& portFile, const std::string& password,
+                                            const std::string& certificate) {
+  const std::filesystem::path authority = TestAuthority();
+  return peer.start("pop3_peer.py",
+                    {"start", "--dir", folder.string(), "--cert", (authority / (certificate + ".pem")).string(), "--key",
+                     (authority / (certificate + ".key")).string(), "--login", "joao", "--password", password},
+                    portFile);
+}
+
 std::vector<std::string> DovecotMailbox(const std::filesystem::path& folder) {
   std::vector<std::string> messages;
   for (const char* box : {"new", "cur"}) {

@@ -62,6 +62,11 @@ extern const std::string InjectedAcceptance;
 
 // The messages in the Maildir of the Dovecot peer (pop3_peer.py start --dir folder), read whole.
 std::vector<std::string> DovecotMailbox(const std::filesystem::path& folder);
+// Starts the Dovecot peer (pop3_peer.py) on the Maildir folder for the login "joao" with the
+// password, with TLS by the test authority's certificate of that name ("server", "selfsigned").
+::testing::AssertionResult StartDovecotPeer(PeerProcess& peer, const std::filesystem::path& folder,
+                                            const std::filesystem::path& portFile, const std::string& password,
+                                            const std::string& certificate = "server");
 
 // The certificate authority folder (ca.sh), made once per test program; SSL_CERT_FILE points
 // at its ca.pem, so the program trusts exactly this authority.

@@ -43,14 +43,8 @@ class DovecotTest : public PeerTest {
  protected:
   void SetUp() override {
     PeerTest::SetUp();
-    std::filesystem::path authority = TestAuthority();
     dovecot = home / "dovecot";
-    ASSERT_TRUE(server.start("pop3_peer.py",
-                             {"start", "--dir", dovecot.string(), "--cert",
-                              (authority / "server.pem").string(), "--key",
-                              (authority / "server.key").string(), "--login", "joao",
-                              "--password", "pop-segredo"},
-                             home / "pop3.port"));
+    ASSERT_TRUE(StartDovecotPeer(server, dovecot, home / "pop3.port", "pop-segredo"));
     AccountSettings().login = "joao";
     AccountSettings().password = "pop-segredo";
   }
