@@ -123,8 +123,11 @@ e2e_wait_rest() {
   while [ "$(date +%s)" -lt "$end" ]; do
     kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended while it was to wait for a key"
     woke=$(e2e_main_wakes)
+    # Longer than one sound block plays (8192 bytes of the recordings' 11025 Hz 8-bit sound take
+    # 0.74 s): while a prompt plays, the main thread waits that long for each block's end, and
+    # a key typed then would be dropped with the header's typed-ahead keys.
     if e2e_main_waits; then
-      sleep 0.6
+      sleep 1
       e2e_main_waits && [ "$(e2e_main_wakes)" = "$woke" ] && return 0
     else
       sleep 0.1
